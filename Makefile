@@ -1,0 +1,41 @@
+# The two commands of the README: `make run` and `make test`.
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps build run test test-asan test-tsan ci clean
+
+all: build
+
+deps:
+	@./scripts/install-deps
+
+build/CMakeCache.txt: | deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+build: deps build/CMakeCache.txt
+	cmake --build build -j$(JOBS)
+
+run: build
+	@echo "Deliverables are in build/bin:" && ls build/bin
+
+test: build
+	cd build && ctest -j$(JOBS) --output-on-failure --no-tests=error
+
+# The suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: deps
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DOSTRIVEL_SANITIZE=address,undefined -DOSTRIVEL_BENCH=OFF
+	cmake --build build-asan -j$(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest -j$(JOBS) --output-on-failure --no-tests=error
+
+# The suites of the threaded code under ThreadSanitizer.
+TSAN_SUITES ?= common
+test-tsan: deps
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DOSTRIVEL_SANITIZE=thread -DOSTRIVEL_BENCH=OFF "-DOSTRIVEL_SUITES=$(TSAN_SUITES)"
+	cmake --build build-tsan -j$(JOBS)
+	cd build-tsan && ctest -j$(JOBS) --output-on-failure --no-tests=error
+
+ci: test test-asan
+
+clean:
+	rm -rf build build-asan build-tsan

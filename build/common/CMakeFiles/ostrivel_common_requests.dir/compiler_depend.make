@@ -1,0 +1,2 @@
+# Empty compiler generated dependencies file for ostrivel_common_requests.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,2 @@
+# Empty dependencies file for ostrivel_service.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libostrivel_os.a"
+)

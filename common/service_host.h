@@ -1,0 +1,5 @@
+#pragma once
+#include <string>
+
+// ServiceEnvironment: 1 the beta host, 2 the test host, anything else production.
+std::string HostForEnvironment(int environment);

@@ -1,0 +1,77 @@
+#include "session_cookie.h"
+
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "settings.h"
+#include "text.h"
+
+namespace ostrivel {
+namespace {
+
+using Record = std::map<std::string, std::string, std::less<>>;
+
+constexpr std::string_view kDataFolder = "bpy_ostrivel";
+constexpr std::string_view kCookieFile = "bpy_ostrivel/temp_data/cookies/OstrivelCookie.txt";
+
+void TrimTrailing(std::string& line) {
+  const auto end = line.find_last_not_of(" \n\r\t");
+  line.erase(end == std::string::npos ? 0 : end + 1);
+}
+
+}  // namespace
+
+std::string CookieFilePathFor(std::string_view libraryPath) {
+  const auto at = libraryPath.find(kDataFolder);
+  if (at == std::string_view::npos) return std::string();
+  return std::string(libraryPath.substr(0, at)) + std::string(kCookieFile);
+}
+
+std::string SessionCookieFrom(std::istream& file, std::string_view cookieDomain) {
+  std::vector<Record> records;
+  Record current;
+  std::string line;
+  while (std::getline(file, line)) {
+    TrimTrailing(line);
+    if (line.empty()) {
+      if (!current.empty()) records.push_back(std::exchange(current, {}));
+      continue;
+    }
+    const auto sep = line.find(": ");
+    if (sep == std::string::npos) continue;
+    current.insert_or_assign(line.substr(0, sep), line.substr(sep + 2));
+  }
+  if (!current.empty()) records.push_back(std::move(current));
+
+  std::string result;
+  for (const auto& record : records) {
+    const auto domain = record.find("Cookie Domain");
+    const auto name = record.find("Cookie Name");
+    if (domain == record.end() || name == record.end()) continue;
+    if (domain->second.find(cookieDomain) == std::string::npos) continue;
+    const auto value = record.find("Cookie Value");
+    result += name->second;
+    result += '=';
+    if (value != record.end()) result += value->second;
+    result += ';';
+  }
+  return result;
+}
+
+}  // namespace ostrivel
+
+std::string ReadSessionCookie() {
+  wchar_t buffer[260] = {};
+  GetLibraryPath(buffer, 260);
+  const std::string path = ostrivel::CookieFilePathFor(ostrivel::Utf8FromWide(buffer));
+  std::ifstream file;
+  if (!path.empty()) file.open(path);
+  if (!file.is_open()) {
+    std::cout << "cookie file not found, 请先登录" << std::endl;
+    return std::string();
+  }
+  return ostrivel::SessionCookieFrom(file, ostrivel::Settings::Get().cookieDomain);
+}

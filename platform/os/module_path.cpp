@@ -1,0 +1,43 @@
+#include "module_path.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace ostrivel {
+namespace {
+
+std::string ProgramPath() {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+std::string Absolute(std::string path) {
+  if (path.empty() || path.front() == '/') return path;
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+}  // namespace
+
+void* ModuleBaseOf(const void* address) {
+  Dl_info info{};
+  if (!address || !dladdr(address, &info)) return nullptr;
+  return info.dli_fbase;
+}
+
+std::string ModulePathOf(const void* address) {
+  if (!address) return ProgramPath();
+  Dl_info info{};
+  if (!dladdr(address, &info) || !info.dli_fname) return std::string();
+  std::string path = info.dli_fname;
+  // The main program reports its argv[0]-style name; ask the kernel instead.
+  if (info.dli_fbase && path.find('/') == std::string::npos) return ProgramPath();
+  return Absolute(path);
+}
+
+}  // namespace ostrivel

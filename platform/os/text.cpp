@@ -1,0 +1,79 @@
+#include "text.h"
+
+namespace ostrivel {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes one code point at text[i] into cp and advances i. A malformed,
+// overlong or surrogate sequence consumes one byte, gives U+FFFD and false.
+bool DecodeOne(std::string_view text, size_t& i, char32_t& cp) {
+  const auto b0 = static_cast<unsigned char>(text[i]);
+  cp = kReplacement;
+  int len;
+  char32_t value;
+  if (b0 < 0x80) { len = 1; value = b0; }
+  else if (b0 >= 0xC2 && b0 <= 0xDF) { len = 2; value = b0 & 0x1F; }
+  else if (b0 >= 0xE0 && b0 <= 0xEF) { len = 3; value = b0 & 0x0F; }
+  else if (b0 >= 0xF0 && b0 <= 0xF4) { len = 4; value = b0 & 0x07; }
+  else { ++i; return false; }
+  if (i + len > text.size()) { ++i; return false; }
+  for (int k = 1; k < len; ++k) {
+    const auto b = static_cast<unsigned char>(text[i + k]);
+    if ((b & 0xC0) != 0x80) { ++i; return false; }
+    value = (value << 6) | (b & 0x3F);
+  }
+  const bool overlong = (len == 3 && value < 0x800) || (len == 4 && value < 0x10000);
+  if (overlong || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) { ++i; return false; }
+  i += len;
+  cp = value;
+  return true;
+}
+
+}  // namespace
+
+std::wstring WideFromUtf8(std::string_view utf8) {
+  std::wstring out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t cp;
+    DecodeOne(utf8, i, cp);
+    out.push_back(static_cast<wchar_t>(cp));
+  }
+  return out;
+}
+
+std::string Utf8FromWide(std::wstring_view wide) {
+  std::string out;
+  out.reserve(wide.size());
+  for (wchar_t wc : wide) {
+    auto cp = static_cast<char32_t>(wc);
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    char32_t cp;
+    if (!DecodeOne(text, i, cp)) return false;
+  }
+  return true;
+}
+
+}  // namespace ostrivel

@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace ostrivel {
+
+// wchar_t holds one code point here; malformed input becomes U+FFFD.
+std::wstring WideFromUtf8(std::string_view utf8);
+std::string Utf8FromWide(std::wstring_view wide);
+bool IsValidUtf8(std::string_view text);
+
+}  // namespace ostrivel

@@ -1,0 +1,39 @@
+#include "winapi.h"
+
+#include <algorithm>
+#include <string>
+
+#include "module_path.h"
+#include "text.h"
+#include "url_opener.h"
+
+WINHOST_API HMODULE WinhostModuleOf(const void* address) {
+  return static_cast<HMODULE>(ostrivel::ModuleBaseOf(address));
+}
+
+WINHOST_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
+  if (!buffer || size == 0) return 0;
+  const std::wstring path = ostrivel::WideFromUtf8(ostrivel::ModulePathOf(module));
+  if (path.empty()) {
+    buffer[0] = L'\0';
+    return 0;
+  }
+  if (path.size() >= size) {
+    std::copy_n(path.data(), size - 1, buffer);
+    buffer[size - 1] = L'\0';
+    return size;
+  }
+  std::copy(path.begin(), path.end(), buffer);
+  buffer[path.size()] = L'\0';
+  return static_cast<DWORD>(path.size());
+}
+
+WINHOST_API BOOL DisableThreadLibraryCalls(HMODULE) { return TRUE; }
+
+WINHOST_API HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR, int) {
+  // SE_ERR_NOASSOC (31) for what only a real shell could do.
+  auto* const failure = reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(31));
+  if (!file || (verb && std::wstring(verb) != L"open")) return failure;
+  if (!ostrivel::OpenUrl(ostrivel::Utf8FromWide(file))) return failure;
+  return reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(42));
+}

@@ -1,0 +1,383 @@
+// The service-client library through its exports, loaded with dlopen from a
+// bpy_ostrivel tree and talking to HTTPS stand-ins on 127.0.0.1.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <ctime>
+#include <regex>
+
+#include "common_exports.h"
+#include "common_fixture.h"
+
+namespace testsupport {
+namespace {
+
+using nlohmann::json;
+
+class GraphqlExports : public CommonLibTest {
+ protected:
+  // The document the service received in the last GraphQL request.
+  std::string LastDocument(Host h = Host::Production) {
+    auto reqs = service(h).RequestsTo("/ostrivel/graphql");
+    if (reqs.empty()) return "<none>";
+    return json::parse(reqs.back().body).at("query").get<std::string>();
+  }
+};
+
+// Replaces every GraphQL string value by $ and collects the decoded values.
+std::string Skeleton(const std::string& doc, std::vector<std::string>* values) {
+  std::string out;
+  for (size_t i = 0; i < doc.size(); ++i) {
+    if (doc[i] != '"') {
+      out += doc[i];
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < doc.size() && doc[j] != '"') j += doc[j] == '\\' ? 2 : 1;
+    if (values) values->push_back(json::parse(doc.substr(i, j - i + 1)).get<std::string>());
+    out += '$';
+    i = j;
+  }
+  return out;
+}
+
+TEST_F(GraphqlExports, SendsTheEightDocuments) {
+  service().SetDefault({200, "{\"data\":{}}"});
+  Export<CreateStreamBranchFn>("CreateStreamBranch")(0, "s1", "main", "desc");
+  EXPECT_EQ(LastDocument(),
+            "mutation { branchCreate(branch: {streamId: \"s1\", name: \"main\", description: "
+            "\"desc\"}) }");
+  EXPECT_EQ(Take(Export<CreateStreamBranchCommitFn>("CreateStreamBranchCommit")(
+                0, "s1", "main", "obj", "msg", "max", "t1  t2", -1)),
+            "{\"data\":{}}");
+  EXPECT_EQ(LastDocument(),
+            "mutation { commitCreate(commit: {streamId: \"s1\", branchName: \"main\", objectId: "
+            "\"obj\", message: \"msg\", sourceApplication: \"max\", taskIds: "
+            "[\"t1\",\"\",\"t2\"], totalChildrenCount: -1}) }");
+  Export<CreateUserStreamFn>("CreateUserStream")(0, "n", "d");
+  EXPECT_EQ(LastDocument(), "mutation { streamCreate(stream: {name: \"n\", description: \"d\"}) }");
+  Export<DeleteStreamBranchFn>("DeleteStreamBranch")(0, "s1", "b1");
+  EXPECT_EQ(LastDocument(), "mutation { branchDelete(branch: {streamId: \"s1\", id: \"b1\"}) }");
+  Export<DeleteUserStreamFn>("DeleteUserStream")(0, "s9");
+  EXPECT_EQ(LastDocument(), "mutation { streamDelete(id: \"s9\") }");
+  Take(Export<GetStreamBranchByTypeFn>("GetStreamBranchByType")(0, "s1", 3));
+  EXPECT_EQ(LastDocument(),
+            "{ stream(id: \"s1\") { branchByType(type: 3) { id name type description createdAt } "
+            "} }");
+
+  const std::time_t before = std::time(nullptr);
+  Take(Export<GetStreamBranchesFn>("GetStreamBranches")(0, "s1", 0));
+  std::vector<std::string> values;
+  EXPECT_EQ(Skeleton(LastDocument(), &values),
+            "{ stream(id: $) { id name description createdAt updatedAt branches(limit: 0, cursor: "
+            "$) { totalCount cursor items { id name description createdAt } } } }");
+  Take(Export<GetUserStreamsFn>("GetUserStreams")(0, 25));
+  const std::time_t after = std::time(nullptr);
+  EXPECT_EQ(Skeleton(LastDocument(), &values),
+            "{ user { id email name createdAt streams(limit: 25, cursor: $) { totalCount cursor "
+            "items { id name description createdAt updatedAt } } } }");
+  ASSERT_EQ(values.size(), 3u);
+  // Cursors are local time texts; the user-stream one is ten minutes ahead.
+  auto parse = [](const std::string& text) {
+    std::tm tm{};
+    EXPECT_TRUE(strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &tm)) << text;
+    EXPECT_EQ(text.size(), 19u);
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+  };
+  EXPECT_GE(parse(values[1]), before);
+  EXPECT_LE(parse(values[1]), after);
+  EXPECT_GE(parse(values[2]), before + 600);
+  EXPECT_LE(parse(values[2]), after + 600);
+
+  for (const auto& r : service().Requests()) {
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.target, "/ostrivel/graphql");
+    EXPECT_EQ(r.Header("Content-Type"), "application/json");
+    EXPECT_EQ(r.Header("Cookie"), kCookie);
+    EXPECT_EQ(json::parse(r.body).size(), 1u);  // only "query"
+  }
+}
+
+TEST_F(GraphqlExports, HostileTextsStayValues) {
+  const std::string hostile[] = {"quote\" }) { evil", "back\\slash\\", "{braces}", "line\nbreak\r",
+                                 "tab\there", "\xE4\xB8\xAD\xE6\x96\x87 \xC3\xA9", "\"", "$",
+                                 "\\\"\\n"};
+  Export<CreateStreamBranchFn>("CreateStreamBranch")(0, "s", "n", "d");
+  const std::string shape = Skeleton(LastDocument(), nullptr);
+  for (const auto& h : hostile) {
+    Export<CreateStreamBranchFn>("CreateStreamBranch")(0, h.c_str(), h.c_str(), h.c_str());
+    std::vector<std::string> values;
+    EXPECT_EQ(Skeleton(LastDocument(), &values), shape) << h;
+    EXPECT_EQ(values, (std::vector<std::string>{h, h, h}));
+  }
+  Take(Export<CreateStreamBranchCommitFn>("CreateStreamBranchCommit")(
+      0, "s", "b", "o", "m\"}", "a", "x\"] y\tz", 1));
+  std::vector<std::string> values;
+  Skeleton(LastDocument(), &values);
+  EXPECT_EQ(values, (std::vector<std::string>{"s", "b", "o", "m\"}", "a", "x\"]", "y\tz"}));
+}
+
+TEST_F(GraphqlExports, InvalidUtf8SendsNothing) {
+  const char* bad = "bad \xC3(";
+  EXPECT_EQ(Take(Export<CreateStreamBranchCommitFn>("CreateStreamBranchCommit")(
+                0, "s", "b", "o", bad, "a", "", 0)),
+            "");
+  EXPECT_EQ(Take(Export<CreateStreamBranchCommitFn>("CreateStreamBranchCommit")(
+                0, "s", "b", "o", "m", "a", "t1 \xFF", 0)),
+            "");
+  Export<CreateUserStreamFn>("CreateUserStream")(0, bad, "d");
+  Export<DeleteUserStreamFn>("DeleteUserStream")(0, bad);
+  EXPECT_EQ(Take(Export<GetStreamBranchesFn>("GetStreamBranches")(0, bad, 1)), "");
+  EXPECT_EQ(Take(Export<GetStreamBranchByTypeFn>("GetStreamBranchByType")(0, bad, 1)), "");
+  EXPECT_TRUE(service().Requests().empty());
+}
+
+TEST_F(GraphqlExports, ResultTextsFollowTheSuccessRule) {
+  struct Case {
+    Reply reply;
+    std::string expected;
+  } cases[] = {
+      {{200, "{\"errors\":[1]}"}, "{\"errors\":[1]}"},  // 200 is success whatever it says
+      {{201, "{}"}, ""},
+      {{204, ""}, ""},
+      {{500, "{}"}, ""},
+      {{200, std::string("abc\0def", 7)}, "abc"},  // cut at the first NUL
+      {{200, "x", "text/plain", "", 0, true}, ""},  // connection cut mid-reply
+  };
+  for (const auto& c : cases) {
+    service().Script("POST", "/ostrivel/graphql", {c.reply});
+    EXPECT_EQ(Take(Export<GetUserStreamsFn>("GetUserStreams")(0, 1)), c.expected)
+        << c.reply.status;
+  }
+}
+
+TEST_F(GraphqlExports, RedirectIsFollowed) {
+  service().Script("POST", "/ostrivel/graphql", {{302, "", "text/plain", "/moved"}});
+  service().Script("POST", "/moved", {{200, "{\"moved\":true}"}});
+  EXPECT_EQ(Take(Export<GetUserStreamsFn>("GetUserStreams")(0, 1)), "{\"moved\":true}");
+  EXPECT_EQ(service().RequestsTo("/moved").size(), 1u);
+}
+
+TEST_F(GraphqlExports, EnvironmentSelectsHost) {
+  const std::pair<int, Host> cases[] = {{1, Host::Beta},       {2, Host::Test},
+                                        {0, Host::Production}, {3, Host::Production},
+                                        {-1, Host::Production}, {7, Host::Production}};
+  for (const auto& [env, host] : cases) {
+    ServiceWorld::Get().ResetAll();
+    Take(Export<GetUserStreamsFn>("GetUserStreams")(env, 1));
+    for (Host h : {Host::Production, Host::Beta, Host::Test})
+      EXPECT_EQ(service(h).Requests().size(), h == host ? 1u : 0u) << env;
+  }
+}
+
+TEST_F(GraphqlExports, EveryRequestOpensItsOwnConnection) {
+  Take(Export<GetUserStreamsFn>("GetUserStreams")(0, 1));
+  Take(Export<GetUserStreamsFn>("GetUserStreams")(0, 1));
+  auto reqs = service().Requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_NE(reqs[0].remotePort, reqs[1].remotePort);
+  EXPECT_EQ(reqs[0].Header("Connection"), "close");
+}
+
+TEST_F(GraphqlExports, NoCookieFileSendsEmptyHeader) {
+  tree->RemoveCookieFile();
+  testing::internal::CaptureStdout();
+  Export<DeleteUserStreamFn>("DeleteUserStream")(0, "s");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "cookie file not found, 请先登录\n");
+  auto reqs = service().Requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  // The header goes out with an empty value (the stand-in's parser drops such headers).
+  EXPECT_EQ(reqs[0].Header("Cookie"), "");
+}
+
+TEST_F(GraphqlExports, CookieIsReadAfreshAndNeverPrinted) {
+  testing::internal::CaptureStdout();
+  Export<DeleteUserStreamFn>("DeleteUserStream")(0, "s");
+  tree->WriteCookieFile(CookieRecord("a", "1", ".ostrivel.example") +
+                        CookieRecord("x", "9", ".other.example") +
+                        CookieRecord("b", "", "www.ostrivel.example"));
+  Export<DeleteUserStreamFn>("DeleteUserStream")(0, "s");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("s3cr3t"), std::string::npos);
+  auto reqs = service().Requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[0].Header("Cookie"), kCookie);
+  EXPECT_EQ(reqs[1].Header("Cookie"), "a=1;b=;");
+}
+
+TEST_F(GraphqlExports, NullTextsReadAsEmpty) {
+  Export<CreateStreamBranchFn>("CreateStreamBranch")(0, nullptr, nullptr, nullptr);
+  EXPECT_EQ(LastDocument(),
+            "mutation { branchCreate(branch: {streamId: \"\", name: \"\", description: \"\"}) }");
+  Take(Export<CreateStreamBranchCommitFn>("CreateStreamBranchCommit")(
+      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0));
+  EXPECT_NE(LastDocument().find("taskIds: []"), std::string::npos);
+  Take(Export<GetStreamBranchesFn>("GetStreamBranches")(0, nullptr, 1));
+  Take(Export<GetStreamBranchByTypeFn>("GetStreamBranchByType")(0, nullptr, 1));
+  Export<DeleteStreamBranchFn>("DeleteStreamBranch")(0, nullptr, nullptr);
+  Export<DeleteUserStreamFn>("DeleteUserStream")(0, nullptr);
+  Export<CreateUserStreamFn>("CreateUserStream")(0, nullptr, nullptr);
+  EXPECT_EQ(service().Requests().size(), 7u);
+}
+
+TEST_F(GraphqlExports, EveryCallReturnsANewBlock) {
+  service().SetDefault({200, "same"});
+  char* a = Export<GetUserStreamsFn>("GetUserStreams")(0, 1);
+  char* b = Export<GetUserStreamsFn>("GetUserStreams")(0, 1);
+  EXPECT_NE(a, b);
+  EXPECT_STREQ(a, "same");
+  EXPECT_STREQ(b, "same");
+  delete[] a;
+  delete[] b;
+}
+
+TEST_F(CommonLibTest, UntrustedCertificateFailsLikeNoHost) {
+  ServiceStandIn impostor(nullptr);  // self-signed
+  setenv("OSTRIVEL_HOST_PRODUCTION", impostor.host().c_str(), 1);
+  Reload();
+  setenv("OSTRIVEL_HOST_PRODUCTION", service().host().c_str(), 1);
+  EXPECT_EQ(Take(Export<GetUserStreamsFn>("GetUserStreams")(0, 1)), "");
+  EXPECT_STREQ(Export<SendRenderCommitFn>("SendRenderCommit")(0, "c"), "Failed");
+  EXPECT_TRUE(impostor.Requests().empty());
+}
+
+TEST_F(CommonLibTest, RefusedConnectionFailsAtOnce) {
+  int port;
+  {
+    ServiceStandIn gone(&ServiceWorld::Get().ca());
+    port = gone.port();
+  }
+  setenv("OSTRIVEL_HOST_PRODUCTION", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
+  Reload();
+  setenv("OSTRIVEL_HOST_PRODUCTION", service().host().c_str(), 1);
+  EXPECT_EQ(Take(Export<GetUserAccountNameFn>("GetUserAccountName")(0)), "");
+  EXPECT_EQ(Take(Export<CreateStreamBranchCommitFn>("CreateStreamBranchCommit")(
+                0, "s", "b", "o", "m", "a", "", 0)),
+            "");
+}
+
+TEST_F(CommonLibTest, ReadTimeoutComesFromSettings) {
+  setenv("OSTRIVEL_READ_TIMEOUT", "1", 1);
+  Reload();
+  setenv("OSTRIVEL_READ_TIMEOUT", "60", 1);
+  service().Script("POST", "/ostrivel/graphql", {{200, "late", "text/plain", "", 3000}});
+  EXPECT_EQ(Take(Export<GetUserStreamsFn>("GetUserStreams")(0, 1)), "");
+}
+
+class RenderExports : public CommonLibTest {};
+
+TEST_F(RenderExports, OpenRenderViewerOutcomes) {
+  struct Case {
+    const char* name;
+    Reply reply;
+    const char* result;
+    std::string url;  // empty: nothing opened
+  } cases[] = {
+      {"full reply", {200, R"({"d":{"obsRenderDesignId":"rd1","bizTypeId":5,"scenarioId":7}})"},
+       "Success", "/pub/tool/render/instant-design-render?renderdesignid=rd1&biztypeid=5&scenarioid=7"},
+      {"no bizTypeId", {200, R"({"d":{"obsRenderDesignId":"rd1"}})"}, "Success",
+       "/pub/tool/render/instant-design-render?renderdesignid=rd1&biztypeid=38&scenarioid=0"},
+      {"float and bool", {200, R"({"d":{"obsRenderDesignId":"rd","bizTypeId":12.7,"scenarioId":true}})"},
+       "Success", "/pub/tool/render/instant-design-render?renderdesignid=rd&biztypeid=12&scenarioid=1"},
+      {"bad scenario keeps biz", {200, R"({"d":{"obsRenderDesignId":"rd","bizTypeId":4,"scenarioId":"x"}})"},
+       "Success", "/pub/tool/render/instant-design-render?renderdesignid=rd&biztypeid=4&scenarioid=0"},
+      {"blanks and ampersands", {200, R"({"d":{"obsRenderDesignId":"a b&c=d","bizTypeId":1,"scenarioId":2}})"},
+       "Success", "/pub/tool/render/instant-design-render?renderdesignid=a%20b%26c%3Dd&biztypeid=1&scenarioid=2"},
+      {"empty id", {200, R"({"d":{"obsRenderDesignId":""}})"}, "Failed", ""},
+      {"numeric id", {200, R"({"d":{"obsRenderDesignId":5}})"}, "Failed", ""},
+      {"no d", {200, R"({})"}, "Failed", ""},
+      {"array", {200, R"([1])"}, "Failed", ""},
+      {"not json", {200, "<html>"}, "Failed", ""},
+      {"status 201", {201, R"({"d":{"obsRenderDesignId":"rd1"}})"}, "Failed", ""},
+      {"huge float", {200, R"({"d":{"obsRenderDesignId":"rd","bizTypeId":1e300}})"}, "Success",
+       "/pub/tool/render/instant-design-render?renderdesignid=rd&biztypeid=38&scenarioid=0"},
+  };
+  for (const auto& c : cases) {
+    ServiceWorld::Get().ResetAll();
+    service().Script("POST", "/ostrivel/getRenderDesign", {c.reply});
+    EXPECT_STREQ(Export<OpenRenderViewerFn>("OpenRenderViewer")(0, 1, "s 1", "b&2"), c.result)
+        << c.name;
+    auto urls = ServiceWorld::Get().OpenedUrls();
+    if (c.url.empty()) {
+      EXPECT_TRUE(urls.empty()) << c.name;
+    } else {
+      ASSERT_EQ(urls.size(), 1u) << c.name;
+      EXPECT_EQ(urls[0], "https://" + service().host() + c.url) << c.name;
+    }
+    auto reqs = service().RequestsTo("/ostrivel/getRenderDesign");
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].body, "streamId=s%201&branchId=b%262&linkType=1");
+    EXPECT_EQ(reqs[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(reqs[0].Header("Cookie"), kCookie);
+  }
+}
+
+TEST_F(RenderExports, LinkTypeChoosesPage) {
+  const std::pair<int, const char*> cases[] = {
+      {2, "/pub/tessar/fenrix/instant-design-page?renderdesignid="},
+      {0, "/pub/tool/render/instant-design-render?renderdesignid="},
+      {3, "/pub/tool/render/instant-design-render?renderdesignid="},
+      {-1, "/pub/tool/render/instant-design-render?renderdesignid="}};
+  for (const auto& [linkType, page] : cases) {
+    ServiceWorld::Get().ResetAll();
+    Export<OpenBrowserFn>("OpenBrowser")(1, linkType, "x'y", -3, 0);
+    auto urls = ServiceWorld::Get().OpenedUrls();
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(urls[0], "https://" + service(Host::Beta).host() + page + "x'y&biztypeid=-3&scenarioid=0");
+  }
+  ServiceWorld::Get().ResetAll();
+  Export<OpenBrowserFn>("OpenBrowser")(2, 1, nullptr, 0, 0);
+  EXPECT_EQ(ServiceWorld::Get().OpenedUrls().size(), 1u);
+}
+
+TEST_F(RenderExports, AccountNameOutcomes) {
+  const std::pair<Reply, std::string> cases[] = {
+      {{200, R"({"user":{"email":"a@b.c","telePhone":"123","userName":"u"}})"}, "a@b.c"},
+      {{200, R"({"user":{"email":"","telePhone":"123"}})"}, ""},
+      {{200, R"({"user":{"email":null,"telePhone":"123"}})"}, ""},
+      {{200, R"({"user":{"telePhone":"123","userName":"u"}})"}, "123"},
+      {{200, R"({"user":{"userName":"\u5f20\u4e09"}})"}, "\xE5\xBC\xA0\xE4\xB8\x89"},
+      {{200, R"({"user":{"userName":7}})"}, ""},
+      {{200, R"({"user":{}})"}, ""},
+      {{200, R"({"user":"x"})"}, ""},
+      {{200, R"([])"}, ""},
+      {{200, "not json"}, ""},
+      {{404, R"({"user":{"email":"a"}})"}, ""},
+  };
+  for (const auto& [reply, expected] : cases) {
+    service().Script("POST", "/api/info/global", {reply});
+    EXPECT_EQ(Take(Export<GetUserAccountNameFn>("GetUserAccountName")(0)), expected) << reply.body;
+  }
+  auto reqs = service().RequestsTo("/api/info/global");
+  EXPECT_EQ(reqs.back().body, "");
+  EXPECT_FALSE(reqs.back().HasHeader("Content-Type"));
+  EXPECT_EQ(reqs.back().Header("Cookie"), kCookie);
+}
+
+TEST_F(RenderExports, SendRenderCommitOutcomes) {
+  const std::pair<Reply, const char*> cases[] = {
+      {{200, R"({"d":true})"}, "Success"},   {{200, R"({"d":false})"}, "Failed"},
+      {{200, R"({"d":"true"})"}, "Failed"},  {{200, R"({"d":1})"}, "Failed"},
+      {{200, R"({})"}, "Failed"},            {{200, "nope"}, "Failed"},
+      {{500, R"({"d":true})"}, "Failed"},
+  };
+  for (const auto& [reply, expected] : cases) {
+    service().Script("POST", "/ostrivel/render", {reply});
+    EXPECT_STREQ(Export<SendRenderCommitFn>("SendRenderCommit")(0, "c 1&x"), expected) << reply.body;
+  }
+  auto reqs = service().RequestsTo("/ostrivel/render");
+  EXPECT_EQ(reqs.back().body, "commitId=c%201%26x");
+  EXPECT_EQ(reqs.back().Header("Content-Type"), "application/x-www-form-urlencoded");
+  service().Script("POST", "/ostrivel/render", {{200, R"({"d":true})"}});
+  EXPECT_STREQ(Export<SendRenderCommitFn>("SendRenderCommit")(0, nullptr), "Success");
+  EXPECT_EQ(service().RequestsTo("/ostrivel/render").back().body, "commitId=");
+}
+
+TEST_F(CommonLibTest, CosTestDoesNothing) {
+  Export<CosTestFn>("CosTest")();
+  EXPECT_TRUE(service().Requests().empty());
+}
+
+}  // namespace
+}  // namespace testsupport

@@ -1,0 +1,80 @@
+#include "common_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace testsupport {
+
+namespace {
+// Registered before main runs, so the settings exist before any library loads.
+ServiceWorld* const world = static_cast<ServiceWorld*>(
+    ::testing::AddGlobalTestEnvironment(&ServiceWorld::Get()));
+}  // namespace
+
+ServiceWorld& ServiceWorld::Get() {
+  static ServiceWorld* instance = new ServiceWorld;  // owned by gtest once registered
+  return *instance;
+}
+
+void ServiceWorld::SetUp() {
+  (void)world;
+  dir_ = NewTempDir("world");
+  ca_ = std::make_unique<TestCa>();
+  for (auto& s : services_) s = std::make_unique<ServiceStandIn>(ca_.get());
+  const std::string opener = (dir_ / "open-url").string();
+  std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" << (dir_ / "opened.txt").string()
+                        << "\"\n";
+  fs::permissions(opener, fs::perms::owner_all);
+  setenv("OSTRIVEL_HOST_PRODUCTION", service(Host::Production).host().c_str(), 1);
+  setenv("OSTRIVEL_HOST_BETA", service(Host::Beta).host().c_str(), 1);
+  setenv("OSTRIVEL_HOST_TEST", service(Host::Test).host().c_str(), 1);
+  setenv("OSTRIVEL_CA_BUNDLE", ca_->WritePem((dir_ / "ca.pem").string()).c_str(), 1);
+  setenv("OSTRIVEL_URL_OPENER", opener.c_str(), 1);
+  setenv("OSTRIVEL_COOKIE_DOMAIN", ".ostrivel.example", 1);
+  // Keep a dead service from stalling a test for the default five minutes.
+  setenv("OSTRIVEL_CONNECT_TIMEOUT", "20", 1);
+  setenv("OSTRIVEL_READ_TIMEOUT", "60", 1);
+}
+
+void ServiceWorld::TearDown() {
+  for (auto& s : services_) s.reset();
+  fs::remove_all(dir_.parent_path());
+}
+
+std::vector<std::string> ServiceWorld::OpenedUrls() const {
+  std::vector<std::string> urls;
+  std::ifstream in(dir_ / "opened.txt");
+  for (std::string line; std::getline(in, line);) urls.push_back(line);
+  return urls;
+}
+
+void ServiceWorld::ResetAll() {
+  for (auto& s : services_) s->Reset();
+  fs::remove(dir_ / "opened.txt");
+}
+
+void CommonLibTest::SetUp() {
+  ServiceWorld::Get().ResetAll();
+  Reload();
+}
+
+void CommonLibTest::Reload() {
+  lib.reset();
+  tree = std::make_unique<BpyTree>(std::vector<std::string>{"ostrivel_common.so", "libwinhost.so"},
+                                   "common");
+  tree->WriteCookieFile(CookieRecord("sid", "s3cr3t-session", ".ostrivel.example"));
+  lib = std::make_unique<LoadedLibrary>(tree->bin() / "ostrivel_common.so");
+}
+
+void CommonLibTest::TearDown() { lib.reset(); }
+
+std::string CommonLibTest::Take(char* text) {
+  EXPECT_NE(text, nullptr);
+  if (!text) return "<null>";
+  std::string s(text);
+  delete[] text;
+  return s;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,56 @@
+#include "bpy_tree.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+
+namespace testsupport {
+
+fs::path BuildBin() { return fs::path(OSTRIVEL_BIN_DIR); }
+
+fs::path NewTempDir(const std::string& stem) {
+  static std::atomic<int> counter{0};
+  const fs::path base = fs::temp_directory_path() / ("ostrivel-tests-" + std::to_string(getpid()));
+  const fs::path dir = base / (stem + "-" + std::to_string(counter++));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+BpyTree::BpyTree(const std::vector<std::string>& files, const std::string& rootName)
+    : root_(NewTempDir(rootName)) {
+  fs::create_directories(bin());
+  for (const auto& f : files) fs::copy_file(BuildBin() / f, bin() / f);
+}
+
+fs::path BpyTree::CookieFile() const {
+  return root_ / "bpy_ostrivel" / "temp_data" / "cookies" / "OstrivelCookie.txt";
+}
+
+void BpyTree::WriteCookieFile(const std::string& content) const {
+  fs::create_directories(CookieFile().parent_path());
+  std::ofstream(CookieFile(), std::ios::binary) << content;
+}
+
+void BpyTree::RemoveCookieFile() const { fs::remove(CookieFile()); }
+
+LoadedLibrary::LoadedLibrary(const fs::path& path) {
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle_) throw std::runtime_error(std::string("dlopen: ") + dlerror());
+}
+
+LoadedLibrary::~LoadedLibrary() { Close(); }
+
+void LoadedLibrary::Close() {
+  if (handle_) dlclose(handle_);
+  handle_ = nullptr;
+}
+
+std::string CookieRecord(const std::string& name, const std::string& value,
+                         const std::string& domain, const std::string& path) {
+  return "Cookie Name: " + name + "\r\nCookie Value: " + value + "\r\nCookie Domain: " + domain +
+         "\r\nCookie Path: " + path + "\r\n\r\n";
+}
+
+}  // namespace testsupport

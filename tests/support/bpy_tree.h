@@ -1,0 +1,59 @@
+#pragma once
+// A temporary product tree, <root>/bpy_ostrivel/, holding copies of the
+// deliverables, with the cookie file where the libraries look for it.
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+// build/bin of this build.
+fs::path BuildBin();
+// A new empty folder below the test temp folder.
+fs::path NewTempDir(const std::string& stem);
+
+class BpyTree {
+ public:
+  // Copies the named files of build/bin into <root>/bpy_ostrivel/bin/.
+  explicit BpyTree(const std::vector<std::string>& files, const std::string& rootName = "root");
+  const fs::path& root() const { return root_; }
+  fs::path bin() const { return root_ / "bpy_ostrivel" / "bin"; }
+  fs::path CookieFile() const;
+  void WriteCookieFile(const std::string& content) const;
+  void RemoveCookieFile() const;
+
+ private:
+  fs::path root_;
+};
+
+// A library opened with dlopen and bound by name, as the scripting side binds it.
+class LoadedLibrary {
+ public:
+  explicit LoadedLibrary(const fs::path& path);
+  ~LoadedLibrary();
+  LoadedLibrary(const LoadedLibrary&) = delete;
+  LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+
+  template <class Fn>
+  Fn* Get(const char* name) const {
+    void* sym = dlsym(handle_, name);
+    if (!sym) throw std::runtime_error(std::string("no export ") + name);
+    return reinterpret_cast<Fn*>(sym);
+  }
+  void* handle() const { return handle_; }
+  void Close();
+
+ private:
+  void* handle_ = nullptr;
+};
+
+// The cookie file text the login window writes for one cookie.
+std::string CookieRecord(const std::string& name, const std::string& value,
+                         const std::string& domain, const std::string& path = "/");
+
+}  // namespace testsupport
