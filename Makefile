@@ -35,7 +35,7 @@ test-tsan: deps
 	cmake --build build-tsan -j$(JOBS)
 	cd build-tsan && ctest -j$(JOBS) --output-on-failure --no-tests=error
 
-ci: test test-asan
+ci: test test-asan test-tsan
 
 clean:
 	rm -rf build build-asan build-tsan
