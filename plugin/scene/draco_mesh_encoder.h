@@ -1,0 +1,35 @@
+#pragma once
+// Draco encoding of flat, indexed triangle arrays: positions, face normals and
+// texture coordinates with one index array each (three entries per triangle),
+// plus a one-entry sub-object id attribute.
+#include <draco/core/encoder_buffer.h>
+
+#include <cstdint>
+
+inline constexpr const char* kSubObjectAttributeName = "sub_obj";
+inline constexpr const char* kMeshComponentName = "ostrivel_mesh_component0";
+
+inline constexpr int kPositionQuantizationBits = 16;
+inline constexpr int kTexCoordQuantizationBits = 16;
+inline constexpr int kNormalQuantizationBits = 16;
+inline constexpr int kGenericQuantizationBits = 8;
+inline constexpr int kDracoEncodingSpeed = 9;
+inline constexpr int kDracoDecodingSpeed = 9;
+
+// Borrowed arrays; every index must lie within its array's tuple count.
+struct TriangleArrays {
+  const float* vertices = nullptr;
+  uint64_t vertexFloatCount = 0;
+  const float* normals = nullptr;
+  uint64_t normalFloatCount = 0;
+  const float* uvs = nullptr;
+  uint64_t uvFloatCount = 0;
+  const int* vertexIndices = nullptr;
+  const int* normalIndices = nullptr;
+  const int* uvIndices = nullptr;
+  uint64_t indexCount = 0;
+};
+
+// Appends the encoded mesh to `out`; the encoder's status is not examined, so
+// `out` holds whatever the encoder wrote.
+void EncodeTrianglesToDraco(const TriangleArrays& mesh, draco::EncoderBuffer& out);

@@ -1,0 +1,182 @@
+// Draco bytes of flat triangle arrays, read back with Draco's own decoder.
+#include <draco/compression/decode.h>
+#include <draco/mesh/mesh.h>
+#include <draco/metadata/geometry_metadata.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draco_mesh_encoder.h"
+
+namespace {
+
+struct FlatMesh {
+  std::vector<float> vertices, normals, uvs;
+  std::vector<int> vertexIndices, normalIndices, uvIndices;
+
+  TriangleArrays View() const {
+    TriangleArrays v;
+    v.vertices = vertices.data();
+    v.vertexFloatCount = vertices.size();
+    v.normals = normals.data();
+    v.normalFloatCount = normals.size();
+    v.uvs = uvs.data();
+    v.uvFloatCount = uvs.size();
+    v.vertexIndices = vertexIndices.data();
+    v.normalIndices = normalIndices.data();
+    v.uvIndices = uvIndices.data();
+    v.indexCount = vertexIndices.size();
+    return v;
+  }
+};
+
+// A grid of quads in the x-y plane, two triangles each, sharing vertices.
+FlatMesh Grid(int cells) {
+  FlatMesh m;
+  const int side = cells + 1;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      m.vertices.insert(m.vertices.end(), {x * 1.25f - 3.0f, y * 0.5f + 7.0f, 0.1f * x * y});
+      m.uvs.insert(m.uvs.end(), {x / float(cells), y / float(cells)});
+    }
+  }
+  int face = 0;
+  for (int y = 0; y < cells; ++y) {
+    for (int x = 0; x < cells; ++x) {
+      const int a = y * side + x, b = a + 1, c = a + side, d = c + 1;
+      for (const auto& tri : {std::array{a, b, d}, std::array{a, d, c}}) {
+        for (int corner : tri) {
+          m.vertexIndices.push_back(corner);
+          m.uvIndices.push_back(corner);
+          m.normalIndices.push_back(face);
+        }
+        m.normals.insert(m.normals.end(), {0.0f, 0.0f, 1.0f});
+        ++face;
+      }
+    }
+  }
+  return m;
+}
+
+std::unique_ptr<draco::Mesh> Decode(const draco::EncoderBuffer& buffer) {
+  draco::DecoderBuffer in;
+  in.Init(buffer.data(), buffer.size());
+  draco::Decoder decoder;
+  auto result = decoder.DecodeMeshFromBuffer(&in);
+  if (!result.ok()) {
+    ADD_FAILURE() << result.status().error_msg();
+    return nullptr;
+  }
+  return std::move(result).value();
+}
+
+std::array<float, 3> Value3(const draco::PointAttribute& att, draco::PointIndex p) {
+  std::array<float, 3> v{};
+  att.GetMappedValue(p, v.data());
+  return v;
+}
+
+TEST(DracoEncodeTest, SingleTriangleDecodesWithItsAttributesAndMetadata) {
+  FlatMesh m;
+  m.vertices = {0, 0, 0, 1, 0, 0, 0, 2, 0};
+  m.normals = {0, 0, 1};
+  m.uvs = {0, 0, 1, 0, 0, 1};
+  m.vertexIndices = {0, 1, 2};
+  m.normalIndices = {0, 0, 0};
+  m.uvIndices = {0, 1, 2};
+  draco::EncoderBuffer buffer;
+  EncodeTrianglesToDraco(m.View(), buffer);
+  ASSERT_GT(buffer.size(), 0u);
+
+  auto mesh = Decode(buffer);
+  ASSERT_TRUE(mesh);
+  EXPECT_EQ(mesh->num_faces(), 1u);
+  ASSERT_EQ(mesh->num_attributes(), 4);
+  EXPECT_EQ(mesh->attribute(0)->attribute_type(), draco::GeometryAttribute::POSITION);
+  EXPECT_EQ(mesh->attribute(1)->attribute_type(), draco::GeometryAttribute::NORMAL);
+  EXPECT_EQ(mesh->attribute(2)->attribute_type(), draco::GeometryAttribute::TEX_COORD);
+  EXPECT_EQ(mesh->attribute(3)->attribute_type(), draco::GeometryAttribute::GENERIC);
+  EXPECT_EQ(mesh->attribute(3)->data_type(), draco::DT_UINT8);
+  EXPECT_EQ(mesh->attribute(3)->num_components(), 1);
+
+  const draco::GeometryMetadata* metadata = mesh->GetMetadata();
+  ASSERT_NE(metadata, nullptr);
+  const draco::AttributeMetadata* sub = mesh->GetAttributeMetadataByAttributeId(3);
+  ASSERT_NE(sub, nullptr);
+  std::string name;
+  ASSERT_TRUE(sub->GetEntryString("name", &name));
+  EXPECT_EQ(name, "sub_obj");
+  int32_t component = -1;
+  ASSERT_TRUE(sub->GetEntryInt("ostrivel_mesh_component0", &component));
+  EXPECT_EQ(component, 0);
+  EXPECT_EQ(sub->num_entries(), 2);
+  EXPECT_EQ(mesh->GetAttributeMetadataByAttributeId(0), nullptr);
+
+  // Each decoded corner is one of the source triangle's corners.
+  const auto& face = mesh->face(draco::FaceIndex(0));
+  std::vector<std::array<float, 3>> corners;
+  for (int c = 0; c < 3; ++c) corners.push_back(Value3(*mesh->attribute(0), face[c]));
+  std::sort(corners.begin(), corners.end());
+  const std::vector<std::array<float, 3>> expected = {{0, 0, 0}, {0, 2, 0}, {1, 0, 0}};
+  for (size_t i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(corners[i][k], expected[i][k], 1e-4);
+}
+
+TEST(DracoEncodeTest, GridTrianglesComeBackWithinQuantisationError) {
+  const FlatMesh m = Grid(12);
+  draco::EncoderBuffer buffer;
+  EncodeTrianglesToDraco(m.View(), buffer);
+  auto mesh = Decode(buffer);
+  ASSERT_TRUE(mesh);
+  const size_t triangles = m.vertexIndices.size() / 3;
+  ASSERT_EQ(mesh->num_faces(), triangles);
+
+  // 16 bits over the position range: the step is range / 65535.
+  const float range = 15.0f;  // the widest extent (x: -3 .. 12)
+  const float tolerance = range / 65535.0f;
+  // Faces may be reordered and rotated: match each decoded triangle by its
+  // centroid against the source triangles' centroids.
+  auto centroid = [](const std::array<std::array<float, 3>, 3>& t) {
+    std::array<float, 3> c{};
+    for (const auto& p : t)
+      for (int k = 0; k < 3; ++k) c[k] += p[k] / 3;
+    return c;
+  };
+  std::vector<std::array<float, 3>> sourceCentroids;
+  for (size_t t = 0; t < triangles; ++t) {
+    std::array<std::array<float, 3>, 3> tri;
+    for (int c = 0; c < 3; ++c)
+      for (int k = 0; k < 3; ++k) tri[c][k] = m.vertices[3 * m.vertexIndices[3 * t + c] + k];
+    sourceCentroids.push_back(centroid(tri));
+  }
+  std::vector<bool> matched(triangles, false);
+  const draco::PointAttribute& positions = *mesh->GetNamedAttribute(draco::GeometryAttribute::POSITION);
+  for (draco::FaceIndex f(0); f < mesh->num_faces(); ++f) {
+    std::array<std::array<float, 3>, 3> tri;
+    for (int c = 0; c < 3; ++c) tri[c] = Value3(positions, mesh->face(f)[c]);
+    const auto got = centroid(tri);
+    bool found = false;
+    for (size_t t = 0; t < triangles && !found; ++t) {
+      if (matched[t]) continue;
+      bool close = true;
+      for (int k = 0; k < 3; ++k) close = close && std::fabs(got[k] - sourceCentroids[t][k]) <= tolerance;
+      if (close) matched[t] = found = true;
+    }
+    EXPECT_TRUE(found) << "decoded face " << f.value() << " matches no source triangle";
+  }
+}
+
+TEST(DracoEncodeTest, EqualGeometryGivesEqualBytes) {
+  const FlatMesh m = Grid(5);
+  draco::EncoderBuffer a, b;
+  EncodeTrianglesToDraco(m.View(), a);
+  EncodeTrianglesToDraco(m.View(), b);
+  ASSERT_GT(a.size(), 0u);
+  EXPECT_EQ(std::string(a.data(), a.size()), std::string(b.data(), b.size()));
+}
+
+}  // namespace
