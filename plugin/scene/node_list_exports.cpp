@@ -1,0 +1,62 @@
+// Handle lists of the scene's visible nodes and of the selection: element 0
+// is the number k of handles that follow.
+#include <vector>
+
+#include "change_tracker.h"
+#include "plugin_export.h"
+#include "returned_memory_registry.h"
+
+using ostrivel::GuardedExport;
+
+namespace {
+
+// Collects every node the scene enumeration visits, in visiting order.
+class OstrivelMaxTreeEnum : public ITreeEnumProc {
+ public:
+  int callback(INode* node) override {
+    nodes.push_back(node);
+    return TREE_CONTINUE;
+  }
+  std::vector<INode*> nodes;
+};
+
+// n + 1 zeroed unsigned ints, registered in IntBlockRegistry.
+unsigned int* NewHandleList(size_t n) {
+  auto* block = new unsigned int[n + 1]();
+  try {
+    IntBlockRegistry().Add(block);
+  } catch (...) {
+    delete[] block;
+    throw;
+  }
+  return block;
+}
+
+}  // namespace
+
+// Hidden nodes are skipped; the slots after the k handles stay 0.
+OSTRIVEL_EXPORT unsigned int* GetAllNodes() {
+  return GuardedExport<unsigned int*>(nullptr, [] {
+    OstrivelMaxTreeEnum walk;
+    ChangeTracker::Instance().CoreInterface()->GetScene()->EnumTree(&walk, 0, true);
+    unsigned int* block = NewHandleList(walk.nodes.size());
+    unsigned int k = 0;
+    for (INode* node : walk.nodes) {
+      if (node->IsHidden(0, FALSE) == 0) block[1 + k++] = node->GetHandle();
+    }
+    block[0] = k;
+    return block;
+  });
+}
+
+OSTRIVEL_EXPORT unsigned int* GetSelectedNodes() {
+  return GuardedExport<unsigned int*>(nullptr, [] {
+    INodeTab selection;
+    ChangeTracker::Instance().CoreInterface()->GetSelNodeTab(selection);
+    const int n = selection.Count();
+    unsigned int* block = NewHandleList(static_cast<size_t>(n));
+    block[0] = static_cast<unsigned int>(n);
+    for (int i = 0; i < n; ++i) block[1 + i] = selection[i]->GetHandle();
+    return block;
+  });
+}

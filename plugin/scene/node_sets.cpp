@@ -1,0 +1,33 @@
+#include "node_sets.h"
+
+#include "returned_memory_registry.h"
+
+NodeSet NodeSetFromHandles(const unsigned int* handles, int count) {
+  NodeSet nodes;
+  Interface* core = GetCOREInterface();
+  for (int i = 0; i < count; ++i) nodes.insert(core->GetINodeByHandle(handles[i]));
+  return nodes;
+}
+
+int** NodeSetToHandleArray(const NodeSet& nodes) {
+  int** array = new int*[nodes.size()];
+  try {
+    HandleArrayRegistry().Add(array);
+  } catch (...) {
+    delete[] array;
+    throw;
+  }
+  size_t i = 0;
+  for (INode* node : nodes) {
+    int* block = new int[1];
+    try {
+      IntBlockRegistry().Add(block);
+    } catch (...) {
+      delete[] block;
+      throw;
+    }
+    block[0] = static_cast<int>(node->GetHandle());
+    array[i++] = block;
+  }
+  return array;
+}

@@ -1,0 +1,10 @@
+#pragma once
+// Conversions between node handles from the scripting side and node sets.
+#include "change_tracker.h"
+
+// The nodes of handles[0..count-1]; a handle that names no node adds null.
+NodeSet NodeSetFromHandles(const unsigned int* handles, int count);
+// An array of set-size int pointers (HandleArrayRegistry), entry i pointing to
+// a one-int block (IntBlockRegistry) holding the handle of the i-th node in
+// set order. The set must not hold null.
+int** NodeSetToHandleArray(const NodeSet& nodes);

@@ -1,0 +1,43 @@
+#include "ostrivel_callbacks.h"
+
+#include "change_tracker.h"
+
+OstrivelCallbacks& OstrivelCallbacks::Instance() {
+  static OstrivelCallbacks callbacks;
+  return callbacks;
+}
+
+BaseInterface* OstrivelCallbacks::GetInterface(Interface_ID id) {
+  return id == kId ? this : BaseInterface::GetInterface(id);
+}
+
+namespace {
+
+// Calls `record` for every key of the event that names a scene node; keys of
+// other animatables or of nothing are skipped.
+template <class Record>
+void ForEachNode(NodeKeyTab& keys, Record record) {
+  const int n = keys.Count();
+  for (int i = 0; i < n; ++i) {
+    Animatable* anim = Animatable::GetAnimByHandle(keys[i]);
+    if (anim && anim->SuperClassID() == BASENODE_CLASS_ID) record(static_cast<INode*>(anim));
+  }
+}
+
+}  // namespace
+
+void OstrivelCallbacks::OnGeometry(NodeKeyTab& nodes) {
+  ForEachNode(nodes, [](INode* node) { ChangeTracker::Instance().AddGeometryNode(node); });
+}
+
+void OstrivelCallbacks::OnMaterial(NodeKeyTab& nodes) {
+  ForEachNode(nodes, [](INode* node) { ChangeTracker::Instance().AddMaterialNode(node); });
+}
+
+void OstrivelCallbacks::OnController(NodeKeyTab& nodes) {
+  ForEachNode(nodes, [](INode* node) { ChangeTracker::Instance().AddControllerNode(node); });
+}
+
+void OstrivelCallbacks::OnDeleted(NodeKeyTab& nodes) {
+  ForEachNode(nodes, [](INode* node) { ChangeTracker::Instance().ForgetNode(node); });
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The node event callback that feeds the ChangeTracker.
+#include "maxsdk.h"
+
+class OstrivelCallbacks : public INodeEventCallback {
+ public:
+  static constexpr Interface_ID kId{0x6a173454, 0x4b420bbc};
+
+  static OstrivelCallbacks& Instance();
+
+  BaseInterface* GetInterface(Interface_ID id) override;
+  Interface_ID GetID() override { return kId; }
+
+  // Model events record geometry changes; ModelStructured records nothing.
+  void GeometryChanged(NodeKeyTab& nodes) override { OnGeometry(nodes); }
+  void TopologyChanged(NodeKeyTab& nodes) override { OnGeometry(nodes); }
+  void MappingChanged(NodeKeyTab& nodes) override { OnGeometry(nodes); }
+  void ExtentionChannelChanged(NodeKeyTab& nodes) override { OnGeometry(nodes); }
+  void ModelOtherEvent(NodeKeyTab& nodes) override { OnGeometry(nodes); }
+  void MaterialStructured(NodeKeyTab& nodes) override { OnMaterial(nodes); }
+  void MaterialOtherEvent(NodeKeyTab& nodes) override { OnMaterial(nodes); }
+  void ControllerStructured(NodeKeyTab& nodes) override { OnController(nodes); }
+  void ControllerOtherEvent(NodeKeyTab& nodes) override { OnController(nodes); }
+  void Deleted(NodeKeyTab& nodes) override { OnDeleted(nodes); }
+
+ private:
+  OstrivelCallbacks() = default;
+  static void OnGeometry(NodeKeyTab& nodes);
+  static void OnMaterial(NodeKeyTab& nodes);
+  static void OnController(NodeKeyTab& nodes);
+  static void OnDeleted(NodeKeyTab& nodes);
+};

@@ -1,0 +1,36 @@
+// Entry point of the plug-in library. Load order: module handle, the login
+// window's state, then the change tracker with its node event callback.
+// Unload runs the statics' destructors in reverse: tracker (unregisters the
+// callback), callback object, login state, then the registries.
+#include "plugin_module.h"
+
+#include "change_tracker.h"
+#include "login_dialog_state.h"
+#include "returned_memory_registry.h"
+
+namespace {
+HMODULE pluginModule = nullptr;
+}
+
+BOOL APIENTRY DllMain(HMODULE module, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    pluginModule = module;
+    try {
+      ArmRegistryTeardown();
+      LoginDialogState::Instance();
+      ChangeTracker::Instance();
+    } catch (...) {
+      return FALSE;  // nothing may leave the entry point into the loader
+    }
+    DisableThreadLibraryCalls(pluginModule);
+  }
+  return TRUE;
+}
+
+WINHOST_DLL_ENTRY(DllMain)
+
+HMODULE GetPluginModule() { return pluginModule; }
+
+int GetPluginModuleFileName(wchar_t* buffer, int size) {
+  return static_cast<int>(GetModuleFileNameW(pluginModule, buffer, static_cast<DWORD>(size)));
+}

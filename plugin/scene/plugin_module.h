@@ -1,0 +1,7 @@
+#pragma once
+// The plug-in library's own module, stored by its entry point at load.
+#include "winapi.h"
+
+HMODULE GetPluginModule();
+// GetModuleFileNameW of the library's module, its result unchanged.
+int GetPluginModuleFileName(wchar_t* buffer, int size);

@@ -1,0 +1,23 @@
+// The two release exports of the returned-memory registries.
+#include "plugin_export.h"
+#include "returned_memory_registry.h"
+
+using ostrivel::GuardedExport;
+
+// UploadTableRegistry and TextureStringRegistry are freed only at unload.
+OSTRIVEL_EXPORT void ReleaseAllMemory() {
+  GuardedExport([] {
+    HandleArrayRegistry().ReleaseAll();
+    IntBlockRegistry().ReleaseAll();
+    ResultArrayRegistry().ReleaseAll();
+    RowArrayRegistry().ReleaseAll();
+    StringRegistry().ReleaseAll();
+    CountRegistry().ReleaseAll();
+    WMeshManager().ReleaseAll();
+    TriObjectRegistry().ReleaseAll();
+  });
+}
+
+OSTRIVEL_EXPORT void ReleaseWMeshManagerMemmory() {
+  GuardedExport([] { WMeshManager().ReleaseAll(); });
+}

@@ -1,0 +1,10 @@
+// The WMeshManager's freeing form, kept where the WMesh type is complete.
+#include "returned_memory_registry.h"
+
+#if __has_include("wmesh.h")
+#include "wmesh.h"
+void DestroyWMesh(WMesh* record) noexcept { delete record; }
+#else
+// No record type yet, so no record can have been registered.
+void DestroyWMesh(WMesh*) noexcept {}
+#endif
