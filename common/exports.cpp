@@ -1,5 +1,11 @@
 // The exported functions of the service-client library, bound by name by the
 // scripting side. Each runs one request through the boundary guard.
+#include <Poco/Net/HTTPSStreamFactory.h>
+#include <Poco/Net/HTTPStreamFactory.h>
+
+#include <stdexcept>
+#include <string_view>
+
 #include "export_guard.h"
 #include "render_requests.h"
 #include "result_texts.h"
@@ -53,6 +59,13 @@ OSTRIVEL_EXPORT void DeleteUserStream(int environment, const char* id) {
   GuardedExport([&] { ClientFor(environment).GraphqlDeleteUserStream(TextArg(id)); });
 }
 
+OSTRIVEL_EXPORT char* GetDiffFromServer(int environment, const char* streamId,
+                                        const char* objectIds) {
+  return NewTextExport(ostrivel::result::kException, [&] {
+    return ClientFor(environment).RequestObjectDiff(TextArg(streamId), TextArg(objectIds));
+  });
+}
+
 OSTRIVEL_EXPORT char* GetStreamBranchByType(int environment, const char* streamId, int type) {
   return NewTextExport("", [&] {
     return ClientFor(environment).GraphqlGetStreamBranchByType(TextArg(streamId), type);
@@ -66,6 +79,11 @@ OSTRIVEL_EXPORT char* GetStreamBranches(int environment, const char* streamId, i
 
 OSTRIVEL_EXPORT char* GetUserStreams(int environment, int limit) {
   return NewTextExport("", [&] { return ClientFor(environment).GraphqlGetUserStreams(limit); });
+}
+
+OSTRIVEL_EXPORT char* GetUploadDataStatus(int environment, const char* ids) {
+  return NewTextExport(ostrivel::result::kException,
+                       [&] { return ClientFor(environment).RequestUploadStatus(TextArg(ids)); });
 }
 
 OSTRIVEL_EXPORT char* GetUserAccountName(int environment) {
@@ -99,5 +117,28 @@ OSTRIVEL_EXPORT const char* SendRenderCommit(int environment, const char* commit
     return ClientFor(environment).RequestRenderCommit(TextArg(commitId))
                ? ostrivel::result::kSuccess
                : ostrivel::result::kFailed;
+  });
+}
+
+// Takes POCO's "http" and "https" stream factories, which the object-storage
+// kit registers for the process, out again. Silent when they are not there.
+OSTRIVEL_EXPORT void UnregisterHTTPStreamFactory() {
+  GuardedExport([] {
+    try {
+      Poco::Net::HTTPStreamFactory::unregisterFactory();
+      Poco::Net::HTTPSStreamFactory::unregisterFactory();
+    } catch (const std::exception&) {
+    }
+  });
+}
+
+OSTRIVEL_EXPORT char* UploadDataToServer(int environment, const char* streamId, const char* data,
+                                         int length, int async, int branchType) {
+  return NewTextExport(ostrivel::result::kException, [&] {
+    if (length < 0) throw std::length_error("negative length");
+    if (!data && length > 0) throw std::invalid_argument("no data");
+    const std::string_view block(data ? data : "", static_cast<size_t>(length));
+    return ClientFor(environment)
+        .UploadObjectData(TextArg(streamId), block, async != 0, environment, branchType);
   });
 }

@@ -15,3 +15,7 @@ struct StsCredentials {
 
 // Storage area of the credentials: 1 the mesh objects, anything else object batches.
 using StsScope = int32_t;
+
+// The application number after the first hyphen of a bucket name ("models-1250"
+// gives 1250). Throws std::invalid_argument or std::out_of_range.
+uint64_t AppIdFromBucketName(const std::string& bucketName);

@@ -1,0 +1,40 @@
+// Which objects the service already holds for a stream.
+#include "object_queries.h"
+
+#include "http_exchange.h"
+#include "result_texts.h"
+#include "service_client.h"
+#include "session_cookie.h"
+
+using namespace ostrivel;
+
+nlohmann::json ObjectIdListToJson(std::string_view objectIds) {
+  auto list = nlohmann::json::array();
+  size_t start = 0;
+  while (start < objectIds.size()) {
+    const auto blank = objectIds.find(' ', start);
+    const auto end = blank == std::string_view::npos ? objectIds.size() : blank;
+    if (end > start) list.push_back(std::string(objectIds.substr(start, end - start)));
+    start = end + 1;
+  }
+  return list;
+}
+
+std::string ServiceClient::RequestObjectDiff(const std::string& streamId,
+                                             const std::string& objectIds) const {
+  try {
+    http::Request request;
+    request.cookie = ReadSessionCookie();
+    if (request.cookie->empty()) return result::kLostCookies;
+    request.target = "/ostrivel/api/diff?streamId=" + http::EncodeQueryValue(streamId);
+    auto document = nlohmann::json::object();
+    document["objects"] = ObjectIdListToJson(objectIds);
+    const std::string body = http::CompactJson(document);
+    request.body = body;
+    request.contentType = "application/json";
+    auto reply = http::Exchange(host, request);
+    return reply ? std::move(*reply) : std::string(result::kNoReply);
+  } catch (const std::exception&) {
+    return result::kException;
+  }
+}

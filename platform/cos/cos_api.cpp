@@ -1,0 +1,232 @@
+#include "cos_api.h"
+
+#include <Poco/Exception.h>
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/HTTPSClientSession.h>
+#include <Poco/Net/HTTPSStreamFactory.h>
+#include <Poco/Net/HTTPStreamFactory.h>
+#include <Poco/Net/NetSSL.h>
+#include <Poco/StreamCopier.h>
+#include <Poco/URI.h>
+#include <Poco/URIStreamOpener.h>
+#include <rapidxml/rapidxml.hpp>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "cos_sign.h"
+#include "settings.h"
+
+namespace qcloud_cos {
+namespace {
+
+constexpr std::streamsize kChunk = 1 << 20;
+constexpr int64_t kSignSeconds = 600;
+
+// The registry keeps the factories until the process ends, after this library
+// may have been unloaded: the libraries that hold the factories' code stay.
+void KeepLoaded(void* symbol) {
+  Dl_info info;
+  if (dladdr(symbol, &info) && info.dli_fname)
+    dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+void RegisterStreamFactories() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    KeepLoaded(reinterpret_cast<void*>(&Poco::Net::HTTPStreamFactory::registerFactory));
+    KeepLoaded(reinterpret_cast<void*>(&Poco::Net::HTTPSStreamFactory::registerFactory));
+    Poco::Net::initializeSSL();
+    // Another library of the process may have registered them already.
+    auto& opener = Poco::URIStreamOpener::defaultOpener();
+    if (!opener.supportsScheme("http")) Poco::Net::HTTPStreamFactory::registerFactory();
+    if (!opener.supportsScheme("https")) Poco::Net::HTTPSStreamFactory::registerFactory();
+  });
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// A bucket or region names a host or a path segment of the endpoint: only
+// characters that cannot move the request elsewhere.
+bool IsPlainName(const std::string& name) {
+  for (unsigned char c : name)
+    if (!std::isalnum(c) && c != '-' && c != '.' && c != '_') return false;
+  return true;
+}
+
+std::string EncodeKeyPath(const std::string& key) {
+  std::string out;
+  size_t start = 0;
+  for (;;) {
+    const auto slash = key.find('/', start);
+    out += CosUrlEncode(key.substr(start, slash - start));
+    if (slash == std::string::npos) return out;
+    out += '/';
+    start = slash + 1;
+  }
+}
+
+std::string ChildText(rapidxml::xml_node<>* parent, const char* name) {
+  auto* node = parent ? parent->first_node(name) : nullptr;
+  return node ? std::string(node->value(), node->value_size()) : std::string();
+}
+
+// The store's error reply: <Error><Code/><Message/><Resource/><RequestId/><TraceId/></Error>.
+void ReadErrorReply(std::string body, CosResult& result) {
+  if (body.empty()) return;
+  std::vector<char> text(body.begin(), body.end());
+  text.push_back('\0');
+  try {
+    rapidxml::xml_document<> doc;
+    doc.parse<0>(text.data());
+    auto* error = doc.first_node("Error");
+    if (!error) return;
+    result.SetErrorCode(ChildText(error, "Code"));
+    result.SetErrorMsg(ChildText(error, "Message"));
+    if (auto resource = ChildText(error, "Resource"); !resource.empty())
+      result.SetResourceAddr(resource);
+    if (auto id = ChildText(error, "RequestId"); !id.empty()) result.SetXCosRequestId(id);
+    if (auto id = ChildText(error, "TraceId"); !id.empty()) result.SetXCosTraceId(id);
+  } catch (const rapidxml::parse_error&) {
+    result.SetErrorMsg("unreadable error reply");
+  }
+}
+
+}  // namespace
+
+CosAPI::CosAPI(CosConfig& config) : config_(config) {
+  RegisterStreamFactories();
+  const auto& settings = ostrivel::Settings::Get();
+  try {
+    Poco::Net::Context::Params params;
+    params.verificationMode = Poco::Net::Context::VERIFY_STRICT;
+    params.caLocation = settings.caBundle;
+    params.loadDefaultCAs = settings.caBundle.empty();
+    tls_ = new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, params);
+  } catch (const Poco::Exception& e) {
+    throw CosException("cannot set up TLS: " + e.displayText());
+  }
+}
+
+std::string CosAPI::ObjectUrl(const std::string& bucket, const std::string& key) const {
+  std::string base = ostrivel::Settings::Get().cosEndpoint;
+  ReplaceAll(base, "{bucket}", bucket);
+  ReplaceAll(base, "{region}", config_.GetRegion());
+  return base + "/" + EncodeKeyPath(key);
+}
+
+CosResult CosAPI::PutObject(const PutObjectByStreamReq& request,
+                            PutObjectByStreamResp* response) const {
+  CosResult result;
+  const std::string& key = request.GetObjectName();
+  const std::string url = ObjectUrl(request.GetBucketName(), key);
+  result.SetResourceAddr(url);
+  if (!IsPlainName(request.GetBucketName()) || !IsPlainName(config_.GetRegion())) {
+    result.SetErrorCode("InvalidArgument");
+    result.SetErrorMsg("bucket or region holds characters a name cannot have");
+    return result;
+  }
+
+  std::istream& in = request.GetStream();
+  const auto begin = in.tellg();
+  in.seekg(0, std::ios::end);
+  const auto end = in.tellg();
+  in.seekg(begin);
+  if (begin < 0 || end < begin || !in) {
+    result.SetErrorCode("InvalidArgument");
+    result.SetErrorMsg("the input stream cannot be measured");
+    return result;
+  }
+  const int64_t length = end - begin;
+
+  try {
+    const Poco::URI uri(url);
+    const auto& settings = ostrivel::Settings::Get();
+    std::unique_ptr<Poco::Net::HTTPClientSession> session;
+    if (uri.getScheme() == "https")
+      session = std::make_unique<Poco::Net::HTTPSClientSession>(uri.getHost(), uri.getPort(), tls_);
+    else
+      session = std::make_unique<Poco::Net::HTTPClientSession>(uri.getHost(), uri.getPort());
+    session->setKeepAlive(false);
+    session->setTimeout(Poco::Timespan(settings.connectTimeoutSeconds, 0),
+                        Poco::Timespan(settings.writeTimeoutSeconds, 0),
+                        Poco::Timespan(settings.readTimeoutSeconds, 0));
+
+    Poco::Net::HTTPRequest put(Poco::Net::HTTPRequest::HTTP_PUT, uri.getPathEtc(),
+                               Poco::Net::HTTPMessage::HTTP_1_1);
+    put.setHost(uri.getHost(), uri.getPort());
+    put.setContentLength64(length);
+    put.setContentType("application/octet-stream");
+    SignInput sign;
+    sign.secretId = config_.GetAccessKey();
+    sign.secretKey = config_.GetSecretKey();
+    sign.method = put.getMethod();
+    sign.path = "/" + key;
+    sign.headers = {{"Host", put.getHost()},
+                    {"Content-Length", std::to_string(length)},
+                    {"Content-Type", put.getContentType()}};
+    if (!config_.GetTmpToken().empty()) {
+      put.set("x-cos-security-token", config_.GetTmpToken());
+      sign.headers.emplace("x-cos-security-token", config_.GetTmpToken());
+    }
+    const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    sign.startTime = now - 60;
+    sign.endTime = now + kSignSeconds;
+    put.set("Authorization", CosAuthorization(sign));
+
+    std::ostream& out = session->sendRequest(put);
+    std::vector<char> chunk(static_cast<size_t>(std::clamp<int64_t>(length, 1, kChunk)));
+    int64_t left = length;
+    while (left > 0 && out) {
+      in.read(chunk.data(),
+              std::min<std::streamsize>(left, static_cast<std::streamsize>(chunk.size())));
+      const auto got = in.gcount();
+      if (got <= 0) break;
+      out.write(chunk.data(), got);
+      left -= got;
+    }
+    out.flush();
+    if (left > 0 || !out) {
+      // The store would wait for the missing bytes: give the connection up.
+      session->reset();
+      result.SetErrorMsg(left > 0 ? "the input stream ended early" : "the upload was cut");
+      return result;
+    }
+
+    Poco::Net::HTTPResponse reply;
+    std::istream& body = session->receiveResponse(reply);
+    std::string text;
+    Poco::StreamCopier::copyToString(body, text);
+    result.SetHttpStatus(static_cast<int>(reply.getStatus()));
+    result.SetXCosRequestId(reply.get("x-cos-request-id", ""));
+    result.SetXCosTraceId(reply.get("x-cos-trace-id", ""));
+    if (reply.getStatus() >= 200 && reply.getStatus() < 300) {
+      result.SetSucc(true);
+      if (response) {
+        response->SetEtag(reply.get("ETag", ""));
+        response->SetXCosRequestId(result.GetXCosRequestId());
+      }
+    } else {
+      ReadErrorReply(std::move(text), result);
+    }
+  } catch (const Poco::Exception& e) {
+    // No reply, or none that could be read: the network's word is the message.
+    result.SetErrorMsg(e.displayText());
+  }
+  return result;
+}
+
+}  // namespace qcloud_cos
