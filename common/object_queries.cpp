@@ -20,21 +20,29 @@ nlohmann::json ObjectIdListToJson(std::string_view objectIds) {
   return list;
 }
 
-std::string ServiceClient::RequestObjectDiff(const std::string& streamId,
-                                             const std::string& objectIds) const {
+namespace ostrivel {
+
+std::string PostObjectQuery(const std::string& host, const std::string& target,
+                            const std::function<nlohmann::json()>& body) {
   try {
     http::Request request;
     request.cookie = ReadSessionCookie();
     if (request.cookie->empty()) return result::kLostCookies;
-    request.target = "/ostrivel/api/diff?streamId=" + http::EncodeQueryValue(streamId);
-    auto document = nlohmann::json::object();
-    document["objects"] = ObjectIdListToJson(objectIds);
-    const std::string body = http::CompactJson(document);
-    request.body = body;
+    request.target = target;
+    const std::string text = http::CompactJson(body());
+    request.body = text;
     request.contentType = "application/json";
     auto reply = http::Exchange(host, request);
     return reply ? std::move(*reply) : std::string(result::kNoReply);
   } catch (const std::exception&) {
     return result::kException;
   }
+}
+
+}  // namespace ostrivel
+
+std::string ServiceClient::RequestObjectDiff(const std::string& streamId,
+                                             const std::string& objectIds) const {
+  return PostObjectQuery(host, "/ostrivel/api/diff?streamId=" + http::EncodeQueryValue(streamId),
+                         [&] { return nlohmann::json{{"objects", ObjectIdListToJson(objectIds)}}; });
 }

@@ -19,19 +19,8 @@ size_t DirectUploadLimit(int environment) { return environment == 2 ? 0x100000 :
 }  // namespace
 
 std::string ServiceClient::RequestUploadStatus(const std::string& objectIds) const {
-  try {
-    http::Request request;
-    request.cookie = ReadSessionCookie();
-    if (request.cookie->empty()) return result::kLostCookies;
-    request.target = "/ostrivel/objects/asyncresult/batch";
-    const std::string body = http::CompactJson(ObjectIdListToJson(objectIds));
-    request.body = body;
-    request.contentType = "application/json";
-    auto reply = http::Exchange(host, request);
-    return reply ? std::move(*reply) : std::string(result::kNoReply);
-  } catch (const std::exception&) {
-    return result::kException;
-  }
+  return PostObjectQuery(host, "/ostrivel/objects/asyncresult/batch",
+                         [&] { return ObjectIdListToJson(objectIds); });
 }
 
 std::string ServiceClient::UploadObjectData(const std::string& streamId, std::string_view data,

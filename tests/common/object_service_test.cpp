@@ -8,20 +8,12 @@
 
 #include "cos_sign.h"
 #include "cos_upload.h"
+#include "library_path_stub.h"
 #include "object_fixture.h"
 #include "object_queries.h"
 #include "service_client.h"
 #include "sts_credentials.h"
 #include "text.h"
-
-// The test's own module path, for the cookie reader.
-std::wstring g_libraryPath = L"/nowhere/lib.so";
-int GetLibraryPath(wchar_t* buffer, int size) {
-  const auto n = std::min<size_t>(g_libraryPath.size(), static_cast<size_t>(size) - 1);
-  std::copy_n(g_libraryPath.data(), n, buffer);
-  buffer[n] = L'\0';
-  return static_cast<int>(n);
-}
 
 namespace testsupport {
 namespace {

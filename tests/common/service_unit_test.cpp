@@ -7,17 +7,9 @@
 
 #include "graphql_document.h"
 #include "http_exchange.h"
+#include "library_path_stub.h"
 #include "session_cookie.h"
 #include "text.h"
-
-// The unit test's own module path, for the cookie reader.
-std::wstring g_libraryPath = L"/nowhere/lib.so";
-int GetLibraryPath(wchar_t* buffer, int size) {
-  const auto n = std::min<size_t>(g_libraryPath.size(), static_cast<size_t>(size) - 1);
-  std::copy_n(g_libraryPath.data(), n, buffer);
-  buffer[n] = L'\0';
-  return static_cast<int>(n);
-}
 
 namespace {
 
