@@ -1,0 +1,100 @@
+#include "wmesh_table.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+#include "result_texts.h"
+#include "returned_memory_registry.h"
+#include "service_client.h"
+#include "session_cookie.h"
+#include "sts_credentials.h"
+#include "wmesh.h"
+
+namespace {
+
+// Registered before anything can throw, so the block is never lost.
+template <class T>
+T** NewPointerArray(ReturnedMemoryRegistry& registry, size_t count) {
+  T** block = new T*[count]();
+  try {
+    registry.Add(block);
+  } catch (...) {
+    delete[] block;
+    throw;
+  }
+  return block;
+}
+
+}  // namespace
+
+WMeshTable NewWMeshTable(size_t rows) {
+  return NewPointerArray<char*>(ResultArrayRegistry(), rows + 1);
+}
+
+WMeshTableHeader NewWMeshTableHeader(const std::string& count, const std::string& message) {
+  WMeshTableHeader header = NewWMeshRow(2);
+  header[0] = CopyStringToRegistry(count.c_str());
+  header[1] = CopyStringToRegistry(message.c_str());
+  return header;
+}
+
+WMeshTable NotFoundWMeshTable() {
+  WMeshTable table = NewWMeshTable(0);
+  table[0] = NewWMeshTableHeader(kNotFoundCount, kNotFoundMessage);
+  return table;
+}
+
+WMeshRow NewWMeshRow(size_t slots) { return NewPointerArray<char>(RowArrayRegistry(), slots); }
+
+WMeshRow NewTextRow(WMesh& record) {
+  WMeshRow row = NewWMeshRow(kTextRowSlots);
+  row[0] = record.vertices.data();
+  row[1] = record.normals.data();
+  row[2] = record.uvs.data();
+  row[3] = record.vertexIndices.data();
+  row[4] = record.normalIndices.data();
+  row[5] = record.uvIndices.data();
+  row[6] = record.materialId.data();
+  return row;
+}
+
+void SetRowText(WMeshRow row, size_t slot, const std::string& text) {
+  row[slot] = CopyStringToRegistry(text.c_str());
+}
+
+void FillUploadRowCounts(WMeshRow row, const WMesh& record) {
+  SetRowText(row, 0, std::to_string(record.vertexFloatCount));
+  SetRowText(row, 1, std::to_string(record.uvFloatCount));
+  SetRowText(row, 2, std::to_string(record.normalFloatCount));
+  SetRowText(row, 3, std::to_string(record.triangleCount));
+  SetRowText(row, 4, record.materialId);
+}
+
+std::string WMeshObjectKey(const std::string& hash) { return "object/wmesh/" + hash + ".drc"; }
+
+bool DiffReplyHoldsObject(const std::string& reply, const std::string& hash) {
+  if (reply.find("Error") != std::string::npos) return false;
+  const nlohmann::json parsed = nlohmann::json::parse(reply, nullptr, false);
+  if (!parsed.is_object()) return false;
+  const auto member = parsed.find(hash);
+  if (member == parsed.end()) return false;
+  return member->get<bool>();  // throws for anything but a boolean
+}
+
+std::string PrepareWMeshUpload(const ServiceClient& client, const std::string& streamId,
+                               const std::string& hash) {
+  try {
+    const std::string reply = client.RequestObjectDiff(streamId, hash);
+    if (DiffReplyHoldsObject(reply, hash)) return kAlreadyHeld;
+    if (ReadSessionCookie().empty()) return ostrivel::result::kLostCookies;
+    StsCredentials credentials;
+    if (!client.RequestStsCredentials(credentials, 1)) return ostrivel::result::kGetStsFailed;
+    // The granted path names the object with a "*"; a path without one is unusable.
+    std::string key = credentials.path;
+    key.replace(key.find('*'), 1, hash + ".drc");
+    return ostrivel::result::kUploadToCosFailed;
+  } catch (const std::exception&) {
+    return ostrivel::result::kException;
+  }
+}

@@ -1,0 +1,273 @@
+// The returned-memory registries in process: freeing forms, release exports,
+// unload order, and registration from many threads at once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "change_tracker.h"
+#include "maxhost_control.h"
+#include "maxsdk.h"
+#include "returned_memory_registry.h"
+#include "scene_builder.h"
+
+extern "C" {
+void ReleaseAllMemory();
+void ReleaseWMeshManagerMemmory();
+int* GetGeometryChangedNodesCount();
+int* GetMaterialChangedNodesCount();
+int* GetControllerChangedNodesCount();
+int** GetGeometryChangedNodes();
+unsigned int* GetAllNodes();
+unsigned int* GetSelectedNodes();
+}
+
+namespace {
+
+using Accessor = ReturnedMemoryRegistry& (*)();
+struct Named {
+  const char* name;
+  Accessor get;
+};
+const Named kRegistries[] = {
+    {"StringRegistry", StringRegistry},
+    {"UploadTableRegistry", UploadTableRegistry},
+    {"ResultArrayRegistry", ResultArrayRegistry},
+    {"RowArrayRegistry", RowArrayRegistry},
+    {"WMeshManager", WMeshManager},
+    {"TriObjectRegistry", TriObjectRegistry},
+    {"HandleArrayRegistry", HandleArrayRegistry},
+    {"IntBlockRegistry", IntBlockRegistry},
+    {"CountRegistry", CountRegistry},
+    {"TextureStringRegistry", TextureStringRegistry},
+};
+
+class Registries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TearDownRegistries();
+    MaxHost_Reset();
+  }
+  void TearDown() override {
+    TearDownRegistries();
+    MaxHost_Reset();
+  }
+
+  // A conversion result of a parametric node: a TriObject the caller owns.
+  static TriObject* ConvertedTriObject() {
+    const unsigned int handle = testsupport::CubeNode("p", MAXHOST_PARAMETRIC);
+    INode* node = GetCOREInterface()->GetINodeByHandle(handle);
+    Object* object = node->EvalWorldState(0, TRUE).obj;
+    return static_cast<TriObject*>(object->ConvertToType(0, Class_ID(TRIOBJ_CLASS_ID, 0)));
+  }
+
+  // One block of each kind, allocated in the kind's own form.
+  static void FillEveryKind() {
+    CopyStringToRegistry("text");
+    UploadTableRegistry().Add(new char**[2]());
+    ResultArrayRegistry().Add(new char**[3]());
+    RowArrayRegistry().Add(new char*[7]());
+    WMeshManager().Add(nullptr);  // an empty slot stands in for a record
+    TriObjectRegistry().Add(ConvertedTriObject());
+    HandleArrayRegistry().Add(new int*[1]());
+    IntBlockRegistry().Add(new int[1]());
+    IntBlockRegistry().Add(new unsigned int[4]());
+    CountRegistry().Add(new int(3));
+    CopyStringToTextureRegistry("texture");
+  }
+
+  static std::vector<size_t> Sizes() {
+    std::vector<size_t> sizes;
+    for (const Named& r : kRegistries) sizes.push_back(r.get().Size());
+    return sizes;
+  }
+};
+
+TEST_F(Registries, EachAccessorKeepsOneInstanceOfItsOwn) {
+  std::vector<ReturnedMemoryRegistry*> seen;
+  for (const Named& r : kRegistries) {
+    ReturnedMemoryRegistry* first = &r.get();
+    EXPECT_EQ(&r.get(), first) << r.name;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), first), 0) << r.name;
+    seen.push_back(first);
+  }
+}
+
+TEST_F(Registries, ReleaseAllFreesBlocksSkipsNullSlotsAndTakesNewOnes) {
+  static std::vector<void*> freed;
+  freed.clear();
+  ReturnedMemoryRegistry registry([](void* block) {
+    freed.push_back(block);
+    delete[] static_cast<int*>(block);
+  });
+  int* a = new int[2];
+  int* b = new int[1];
+  registry.Add(a);
+  registry.Add(nullptr);
+  registry.Add(b);
+  EXPECT_EQ(registry.Size(), 3u);
+  registry.ReleaseAll();
+  EXPECT_EQ(freed, (std::vector<void*>{a, b}));  // in the order added
+  EXPECT_EQ(registry.Size(), 0u);
+  registry.ReleaseAll();
+  EXPECT_EQ(freed.size(), 2u);
+  int* c = new int[3];
+  registry.Add(c);
+  EXPECT_EQ(registry.Size(), 1u);
+  registry.ReleaseAll();
+  EXPECT_EQ(freed.back(), c);
+}
+
+TEST_F(Registries, CopiesAreRegisteredWithTheirTerminator) {
+  struct Case {
+    char* (*copy)(const char*);
+    Accessor registry;
+    const char* text;
+  };
+  for (const Case& c : {Case{CopyStringToRegistry, StringRegistry, "hello, world"},
+                        Case{CopyStringToRegistry, StringRegistry, ""},
+                        Case{CopyStringToTextureRegistry, TextureStringRegistry, "tex \xe4\xb8\xad"},
+                        Case{CopyStringToTextureRegistry, TextureStringRegistry, ""}}) {
+    const size_t before = c.registry().Size();
+    char* copy = c.copy(c.text);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, c.text);
+    EXPECT_EQ(std::memcmp(copy, c.text, std::strlen(c.text) + 1), 0);
+    EXPECT_EQ(c.registry().Size(), before + 1);
+  }
+}
+
+TEST_F(Registries, ReleaseAllMemoryLeavesTheTwoUnloadOnlyKinds) {
+  FillEveryKind();
+  EXPECT_EQ(MaxHost_LiveConvertedObjects(), 1);
+  ReleaseAllMemory();
+  const std::vector<size_t> sizes = Sizes();
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const std::string name = kRegistries[i].name;
+    const bool unloadOnly = name == "UploadTableRegistry" || name == "TextureStringRegistry";
+    EXPECT_EQ(sizes[i], unloadOnly ? 1u : 0u) << name;
+  }
+  // The converted object went back through DeleteMe, not a plain delete.
+  EXPECT_EQ(MaxHost_LiveConvertedObjects(), 0);
+  EXPECT_EQ(MaxHost_FaultCount(), 0);
+  ReleaseAllMemory();  // a second call finds every list empty
+  EXPECT_EQ(Sizes()[1], 1u);
+}
+
+TEST_F(Registries, ReleaseWMeshManagerMemmoryTouchesOnlyTheRecords) {
+  FillEveryKind();
+  std::vector<size_t> expected = Sizes();
+  expected[4] = 0;  // WMeshManager
+  ReleaseWMeshManagerMemmory();
+  EXPECT_EQ(Sizes(), expected);
+}
+
+TEST_F(Registries, UnloadTearsDownEveryKindInOrderAndFreesIt) {
+  FillEveryKind();
+  static std::vector<std::string> order;
+  order.clear();
+  TearDownRegistries([](const char* name) { order.push_back(name); });
+  EXPECT_EQ(order, (std::vector<std::string>{
+                       "TriObjectRegistry", "TextureStringRegistry", "CountRegistry",
+                       "IntBlockRegistry", "HandleArrayRegistry", "UploadTableRegistry",
+                       "WMeshManager", "StringRegistry", "RowArrayRegistry",
+                       "ResultArrayRegistry"}));
+  EXPECT_EQ(MaxHost_LiveConvertedObjects(), 0);
+  // Only created registries are torn down; later calls create them anew, empty.
+  order.clear();
+  CountRegistry();
+  TearDownRegistries([](const char* name) { order.push_back(name); });
+  EXPECT_EQ(order, std::vector<std::string>{"CountRegistry"});
+  EXPECT_EQ(StringRegistry().Size(), 0u);
+}
+
+TEST_F(Registries, ExportBlocksLandInTheirRegistries) {
+  ChangeTracker& tracker = ChangeTracker::Instance();
+  tracker.ClearGeometryNodes();
+  const unsigned int a = testsupport::CubeNode("a"), b = testsupport::CubeNode("b");
+  tracker.AddGeometryNode(GetCOREInterface()->GetINodeByHandle(a));
+  tracker.AddGeometryNode(GetCOREInterface()->GetINodeByHandle(b));
+  for (auto count : {GetGeometryChangedNodesCount, GetMaterialChangedNodesCount,
+                     GetControllerChangedNodesCount}) {
+    count();
+  }
+  EXPECT_EQ(CountRegistry().Size(), 3u);
+  GetGeometryChangedNodes();
+  EXPECT_EQ(HandleArrayRegistry().Size(), 1u);
+  EXPECT_EQ(IntBlockRegistry().Size(), 2u);  // one int block per node
+  GetAllNodes();
+  GetSelectedNodes();
+  EXPECT_EQ(IntBlockRegistry().Size(), 4u);
+  ReleaseAllMemory();
+  EXPECT_EQ(CountRegistry().Size() + HandleArrayRegistry().Size() + IntBlockRegistry().Size(),
+            0u);
+  tracker.ClearGeometryNodes();
+}
+
+TEST_F(Registries, RacingFirstCallsGetOneInstance) {
+  constexpr int kThreads = 8;
+  for (const Named& r : kRegistries) {
+    TearDownRegistries();
+    std::atomic<int> ready{0};
+    std::vector<ReturnedMemoryRegistry*> got(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        ready.fetch_add(1);
+        while (ready.load() < kThreads) {
+        }
+        got[t] = &r.get();
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    for (auto* p : got) EXPECT_EQ(p, got[0]) << r.name;
+  }
+}
+
+TEST_F(Registries, AddsFromManyThreadsAreAllKept) {
+  constexpr int kThreads = 8, kPerThread = 2000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([] {
+      for (int i = 0; i < kPerThread; ++i) {
+        CopyStringToRegistry("x");
+        IntBlockRegistry().Add(new int[1]());
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(StringRegistry().Size(), size_t{kThreads * kPerThread});
+  EXPECT_EQ(IntBlockRegistry().Size(), size_t{kThreads * kPerThread});
+  ReleaseAllMemory();
+  EXPECT_EQ(StringRegistry().Size(), 0u);
+}
+
+TEST_F(Registries, AnAddDuringAReleaseLandsInTheEmptiedList) {
+  static ReturnedMemoryRegistry* registry = nullptr;
+  static std::thread adder;
+  static int* late = nullptr;
+  static bool addStarted;
+  addStarted = false;
+  ReturnedMemoryRegistry local([](void* block) {
+    // While the first release holds the list, another thread adds a block.
+    if (!addStarted) {
+      addStarted = true;
+      adder = std::thread([] { registry->Add(late); });
+    }
+    delete[] static_cast<int*>(block);
+  });
+  registry = &local;
+  late = new int[1]();
+  local.Add(new int[1]());
+  local.ReleaseAll();
+  adder.join();
+  EXPECT_EQ(local.Size(), 1u);  // the late block, not freed by the release
+  local.ReleaseAll();
+  EXPECT_EQ(local.Size(), 0u);
+}
+
+}  // namespace
