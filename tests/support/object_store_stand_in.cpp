@@ -56,7 +56,10 @@ std::string StoreErrorXml(const std::string& code, const std::string& message,
          requestId + "</TraceId>\n</Error>";
 }
 
-ObjectStoreStandIn::ObjectStoreStandIn(const TestCa* ca) : server_(ca) {
+// One request at a time: uploads from several client threads queue up, and the
+// HTTP library's server code is not run on several threads at once (the
+// thread sanitizer sees races inside it).
+ObjectStoreStandIn::ObjectStoreStandIn(const TestCa* ca) : server_(ca, 1) {
   server_.SetHandler([this](const httplib::Request& req, httplib::Response& res) {
     return Handle(req, res);
   });

@@ -39,8 +39,9 @@ struct Reply {
 
 class ServiceStandIn {
  public:
-  // Serves with a certificate of `ca`, or a self-signed one when ca is null.
-  explicit ServiceStandIn(const TestCa* ca);
+  // Serves with a certificate of `ca`, or a self-signed one when ca is null;
+  // with `workers` > 0, on that many threads instead of the library's default.
+  explicit ServiceStandIn(const TestCa* ca, int workers = 0);
   ~ServiceStandIn();
   ServiceStandIn(const ServiceStandIn&) = delete;
   ServiceStandIn& operator=(const ServiceStandIn&) = delete;
