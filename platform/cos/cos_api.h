@@ -22,10 +22,10 @@ class CosAPI {
   // connection.
   CosResult PutObject(const PutObjectByStreamReq& request, PutObjectByStreamResp* response) const;
 
+ private:
   // The object's address: the endpoint of the bucket and region, "/", the key.
   std::string ObjectUrl(const std::string& bucket, const std::string& key) const;
 
- private:
   CosConfig config_;
   Poco::Net::Context::Ptr tls_;
 };
