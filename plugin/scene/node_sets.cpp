@@ -4,6 +4,7 @@
 
 NodeSet NodeSetFromHandles(const unsigned int* handles, int count) {
   NodeSet nodes;
+  if (!handles) return nodes;
   Interface* core = GetCOREInterface();
   for (int i = 0; i < count; ++i) nodes.insert(core->GetINodeByHandle(handles[i]));
   return nodes;

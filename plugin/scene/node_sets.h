@@ -3,6 +3,7 @@
 #include "change_tracker.h"
 
 // The nodes of handles[0..count-1]; a handle that names no node adds null.
+// No array reads as no handles.
 NodeSet NodeSetFromHandles(const unsigned int* handles, int count);
 // An array of set-size int pointers (HandleArrayRegistry), entry i pointing to
 // a one-int block (IntBlockRegistry) holding the handle of the i-th node in

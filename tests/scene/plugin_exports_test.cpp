@@ -224,6 +224,7 @@ TEST_F(PluginExports, ClearByHandleRemovesRecordedNodesAndIgnoresTheRest) {
     Clear(s, {c});            // a node that is not in the set
     Clear(s, {});             // count 0
     Export<ClearFn>(kClearNames[static_cast<int>(s)])(-3, nullptr);  // negative count
+    Export<ClearFn>(kClearNames[static_cast<int>(s)])(2, nullptr);   // no array
     EXPECT_EQ(Changed(s), std::vector<int>{static_cast<int>(b)});
   }
   // Each clear touches only its own set.
