@@ -1,0 +1,35 @@
+// The texture export: every path re-encoded on a pool, one record per path.
+#include <algorithm>
+
+#include "plugin_export.h"
+#include "returned_memory_registry.h"
+#include "texture_reencode.h"
+#include "thread_pool.h"
+
+using ostrivel::GuardedExport;
+
+// Entry i is the record of paths[i]. A count below 0 reads as 0: an empty
+// array, still registered like any other. Null when even the array cannot be
+// made.
+OSTRIVEL_EXPORT TextureRecord** ProcessTextures(char** paths, int count, const char* suffix) {
+  return GuardedExport<TextureRecord**>(nullptr, [&] {
+    const int n = std::max(count, 0);
+    TextureRecord** results = new TextureRecord*[static_cast<size_t>(n)]{};
+    try {
+      ResultArrayRegistry().Add(results);
+    } catch (...) {
+      delete[] results;
+      throw;
+    }
+    if (n == 0) return results;
+
+    TextureBatch batch{paths, ostrivel::TextArg(suffix), results};
+    {
+      // Declared after the batch: its destructor runs every task and joins
+      // the workers before the batch and its mutex go.
+      ThreadPool pool(ThreadPool::LeavingTwoThreads());
+      for (int i = 0; i < n; ++i) pool.Enqueue([&batch, i] { ProcessTextureTask(batch, i); });
+    }
+    return results;
+  });
+}
