@@ -17,12 +17,14 @@
 #include "mesh_scene.h"
 #include "returned_memory_registry.h"
 #include "wmesh.h"
-#include "zipc_decode.h"
+#include "mesh_arrays.h"
 
 namespace {
 
 using scenetest::AddNode;
 using scenetest::Box;
+using scenetest::ExpectTextsHoldTheArrays;
+using scenetest::HandMesh;
 using scenetest::NodeOf;
 using scenetest::SceneMesh;
 using scenetest::SetMultiMaterial;
@@ -39,56 +41,6 @@ class WMeshTest : public ::testing::Test {
     MaxHost_Reset();
   }
 };
-
-// A mesh with arrays of the given lengths filled by hand (values follow the
-// index so that every array is distinct).
-MaxMesh HandMesh(uint64_t vertexFloats, uint64_t normalFloats, uint64_t uvFloats,
-                 uint64_t indices) {
-  MaxMesh mesh;
-  auto floats = [](uint64_t n, float scale) {
-    auto a = std::make_unique<float[]>(n);
-    for (uint64_t i = 0; i < n; ++i) a[i] = static_cast<float>(i) * scale;
-    return a;
-  };
-  auto ints = [](uint64_t n, int mod) {
-    auto a = std::make_unique<int[]>(n);
-    for (uint64_t i = 0; i < n; ++i) a[i] = static_cast<int>(i % mod);
-    return a;
-  };
-  mesh.vertices = floats(vertexFloats, 0.5f);
-  mesh.normals = floats(normalFloats, -0.25f);
-  mesh.uvs = floats(uvFloats, 0.001f);
-  mesh.vertexIndices = ints(indices, 97);
-  mesh.normalIndices = ints(indices, 89);
-  mesh.uvIndices = ints(indices, 83);
-  mesh.vertexFloatCount = vertexFloats;
-  mesh.normalFloatCount = normalFloats;
-  mesh.uvFloatCount = uvFloats;
-  mesh.indexCount = indices;
-  mesh.materialId = "7";
-  mesh.timingText = "\nTiming of the hand-made mesh\n";
-  return mesh;
-}
-
-template <class T>
-void ExpectTextHolds(const std::string& text, const std::unique_ptr<T[]>& values, uint64_t count) {
-  const auto decoded = scenetest::DecodeZipc(text);
-  ASSERT_TRUE(decoded.ok) << decoded.error << ": " << text.substr(0, 40);
-  ASSERT_EQ(decoded.rawSize, 4 * count);
-  ASSERT_EQ(decoded.bytes.size(), 4 * count);
-  if (count) {
-    EXPECT_EQ(std::memcmp(decoded.bytes.data(), values.get(), 4 * count), 0);
-  }
-}
-
-void ExpectTextsHoldTheArrays(const WMesh& record, const MaxMesh& mesh) {
-  ExpectTextHolds(record.vertices, mesh.vertices, mesh.vertexFloatCount);
-  ExpectTextHolds(record.normals, mesh.normals, mesh.normalFloatCount);
-  ExpectTextHolds(record.uvs, mesh.uvs, mesh.uvFloatCount);
-  ExpectTextHolds(record.vertexIndices, mesh.vertexIndices, mesh.indexCount);
-  ExpectTextHolds(record.normalIndices, mesh.normalIndices, mesh.indexCount);
-  ExpectTextHolds(record.uvIndices, mesh.uvIndices, mesh.indexCount);
-}
 
 std::string SizeLine(const char* label, float bytes, bool last) {
   char line[160];
@@ -162,24 +114,6 @@ TEST_F(WMeshTest, ReportWritesKilobytesAndMegabytes) {
                                   "WMesh:                     "),
             std::string::npos);
   EXPECT_EQ(record.materialId, "7");
-}
-
-TEST_F(WMeshTest, PoolThresholdIsOneMebibyteOfRawArrays) {
-  // 262144 elements (1048576 bytes) go to the pool; one element less stays in line.
-  const struct {
-    uint64_t vertexFloats;
-    bool pooled;
-  } cases[] = {{262144 - 3 * 30000 - 3000 - 2000, true}, {262144 - 3 * 30000 - 3000 - 2000 - 1, false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.pooled);
-    const MaxMesh mesh = HandMesh(c.vertexFloats, 3000, 2000, 30000);
-    WMesh record;
-    WMeshStats stats;
-    FillWMeshText(record, mesh, stats);
-    EXPECT_EQ(stats.nativeTotal, c.pooled ? 1048576.0f : 1048572.0f);
-    EXPECT_EQ(CompressesOnPool(stats), c.pooled);
-    ExpectTextsHoldTheArrays(record, mesh);
-  }
 }
 
 TEST_F(WMeshTest, NotLoadedMeshGivesEmptyArrayTexts) {
