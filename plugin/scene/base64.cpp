@@ -8,29 +8,29 @@ std::string Base64Encode(const unsigned char* bytes, size_t length, bool urlSafe
   const char* alphabet = urlSafe ? kUrlSafe : kStandard;
   const char pad = urlSafe ? '.' : '=';
 
-  std::string out;
-  out.reserve((length + 2) / 3 * 4);
+  std::string out((length + 2) / 3 * 4, '\0');
+  char* o = out.data();
   size_t i = 0;
   for (; i + 3 <= length; i += 3) {
     const unsigned b0 = bytes[i], b1 = bytes[i + 1], b2 = bytes[i + 2];
-    out += alphabet[b0 >> 2];
-    out += alphabet[((b0 << 4) & 63) | (b1 >> 4)];
-    out += alphabet[((b1 << 2) & 63) | (b2 >> 6)];
-    out += alphabet[b2 & 63];
+    *o++ = alphabet[b0 >> 2];
+    *o++ = alphabet[((b0 << 4) & 63) | (b1 >> 4)];
+    *o++ = alphabet[((b1 << 2) & 63) | (b2 >> 6)];
+    *o++ = alphabet[b2 & 63];
   }
   const size_t rest = length - i;
   if (rest == 2) {
     const unsigned b0 = bytes[i], b1 = bytes[i + 1];
-    out += alphabet[b0 >> 2];
-    out += alphabet[((b0 << 4) & 63) | (b1 >> 4)];
-    out += alphabet[(b1 & 15) << 2];
-    out += pad;
+    *o++ = alphabet[b0 >> 2];
+    *o++ = alphabet[((b0 << 4) & 63) | (b1 >> 4)];
+    *o++ = alphabet[(b1 & 15) << 2];
+    *o++ = pad;
   } else if (rest == 1) {
     const unsigned b0 = bytes[i];
-    out += alphabet[b0 >> 2];
-    out += alphabet[(b0 & 3) << 4];
-    out += pad;
-    out += pad;
+    *o++ = alphabet[b0 >> 2];
+    *o++ = alphabet[(b0 & 3) << 4];
+    *o++ = pad;
+    *o++ = pad;
   }
   return out;
 }

@@ -25,14 +25,11 @@ bool ArrayToZipc(const void* values, uint64_t count, std::string& out) {
   if (compress2(packed.get(), &packedSize, static_cast<const Bytef*>(values), raw, 1) != Z_OK) {
     return false;
   }
-  std::string base64 = Base64Encode(packed.get(), packedSize, false);
-  RemoveLineFeeds(base64);
-  std::string text;
-  text.reserve(20 + base64.size());
-  text += "ZIPC";
-  text += HexLittleEndian32(static_cast<uint32_t>(raw));
-  text += HexLittleEndian32(static_cast<uint32_t>(packedSize));
-  text += base64;
+  // The header goes in front of the base64 text, which is built in place.
+  std::string text = Base64Encode(packed.get(), packedSize, false);
+  RemoveLineFeeds(text);
+  text.insert(0, "ZIPC" + HexLittleEndian32(static_cast<uint32_t>(raw)) +
+                     HexLittleEndian32(static_cast<uint32_t>(packedSize)));
   RemoveLineFeeds(text);
   out = std::move(text);
   return true;
