@@ -15,8 +15,9 @@ build/CMakeCache.txt: | deps
 build: deps build/CMakeCache.txt
 	cmake --build build -j$(JOBS)
 
+# The demo: the local service, a scene, three upload passes. ARGS="--nodes N --triangles T"
 run: build
-	@echo "Deliverables are in build/bin:" && ls build/bin
+	./build/tools/ostrivel_demo $(ARGS)
 
 test: build
 	cd build && ctest -j$(JOBS) --output-on-failure --no-tests=error

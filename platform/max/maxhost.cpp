@@ -60,6 +60,7 @@ class ParametricObject : public GeomObject {
     State().temporaries.insert(tri);
     return tri;
   }
+  Mesh& mesh() { return mesh_; }
 
  private:
   Mesh mesh_;
@@ -591,6 +592,21 @@ MAXHOST_C_API unsigned int MaxHost_CreateMeshNode(const char* name, int objectKi
   MaxHostKey key = MaxHost_NodeKey(handle);
   FireKeys(MAXHOST_EVENT_ADDED, &key, 1);
   return handle;
+}
+
+MAXHOST_C_API int MaxHost_OffsetVertices(unsigned int handle, float dx, float dy, float dz) {
+  Mesh* mesh = nullptr;
+  {
+    std::lock_guard lock(State().mutex);
+    const auto it = State().nodes.find(handle);
+    if (it == State().nodes.end()) return 0;
+    Object* object = it->second->GetObjectRef();
+    if (auto* tri = dynamic_cast<TriObject*>(object)) mesh = &tri->mesh;
+    else if (auto* parametric = dynamic_cast<ParametricObject*>(object)) mesh = &parametric->mesh();
+    if (!mesh) return 0;
+    for (int i = 0; i < mesh->numVerts; ++i) mesh->verts[i] = mesh->verts[i] + Point3(dx, dy, dz);
+  }
+  return 1;
 }
 
 MAXHOST_C_API int MaxHost_SetMaterial(unsigned int handle, const char* name) {

@@ -76,6 +76,11 @@ MAXHOST_C_API unsigned int MaxHost_CreateMeshNode(const char* name, int objectKi
                                                   int faceCount, const float* texVerts,
                                                   int texVertCount, const int* texFaces);
 
+/* Moves every vertex of the node's mesh by (dx, dy, dz), as an edit in the
+ * viewport would; fires no event (fire MAXHOST_EVENT_GEOMETRY_CHANGED for
+ * that). Returns 1, or 0 for an unknown handle or an object without a mesh. */
+MAXHOST_C_API int MaxHost_OffsetVertices(unsigned int handle, float dx, float dy, float dz);
+
 /* Gives the node a plain material named `name`. Returns 1, or 0 for an
  * unknown handle. */
 MAXHOST_C_API int MaxHost_SetMaterial(unsigned int handle, const char* name);

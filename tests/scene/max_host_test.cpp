@@ -103,6 +103,21 @@ TEST_F(MaxHost, MeshArraysArriveAsGiven) {
   EXPECT_TRUE(Mesh().getBoundingBox().IsEmpty());
 }
 
+TEST_F(MaxHost, OffsetVerticesEditsMeshesInPlace) {
+  const unsigned int tri = CubeNode("tri");
+  const unsigned int parametric = CubeNode("param", MAXHOST_PARAMETRIC);
+  const unsigned int shape = CubeNode("shape", MAXHOST_NOT_CONVERTIBLE);
+  ASSERT_EQ(MaxHost_OffsetVertices(tri, 1, 2, 3), 1);
+  ASSERT_EQ(MaxHost_OffsetVertices(parametric, 0, 0, -1), 1);
+  EXPECT_EQ(MaxHost_OffsetVertices(shape, 1, 1, 1), 0);
+  EXPECT_EQ(MaxHost_OffsetVertices(9999, 1, 1, 1), 0);
+  EXPECT_EQ(static_cast<TriObject*>(ObjectOf(tri))->GetMesh().verts[6], Point3(2, 3, 4));
+  const Class_ID triId(TRIOBJ_CLASS_ID, 0);
+  Object* converted = ObjectOf(parametric)->ConvertToType(0, triId);
+  EXPECT_EQ(static_cast<TriObject*>(converted)->GetMesh().verts[6], Point3(1, 1, 0));
+  converted->DeleteMe();
+}
+
 TEST_F(MaxHost, CreateMeshNodeRefusesBadArrays) {
   const float p[] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
   const int f[] = {0, 1, 2};

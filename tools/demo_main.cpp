@@ -1,0 +1,302 @@
+// ostrivel_demo [--nodes N] [--triangles T]
+// Starts the local service stand-in, lays out a bpy_ostrivel tree with the
+// deliverables and a session, builds a scene in the 3ds Max stand-in and
+// drives the exports as the scripting side does: a first upload, a second
+// pass that finds everything held, and an edit whose parts alone go up.
+// Exits non-zero when a pass disagrees with what the service holds.
+#include <dlfcn.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "demo_scene.h"
+#include "local_service_process.h"
+#include "maxhost_control.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// The exports, bound by name.
+struct Plugin {
+  char**** (*upload)(const int*, int, int, const char*);
+  unsigned int* (*allNodes)();
+  int** (*geometryChanged)();
+  int* (*geometryChangedCount)();
+  void (*clearGeometry)(int, unsigned int*);
+  void (*releaseAll)();
+};
+struct Common {
+  void (*createStream)(int, const char*, const char*);
+  char* (*userStreams)(int, int);
+  char* (*commit)(int, const char*, const char*, const char*, const char*, const char*, const char*, int);
+  char* (*diff)(int, const char*, const char*);
+};
+
+template <class Fn>
+void Bind(void* lib, const char* name, Fn*& fn) {
+  fn = reinterpret_cast<Fn*>(dlsym(lib, name));
+  if (!fn) throw std::runtime_error(std::string("missing export ") + name);
+}
+
+void* Open(const fs::path& path) {
+  void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) throw std::runtime_error(dlerror());
+  return lib;
+}
+
+std::string TakeText(char* text) {
+  std::string s = text ? text : "";
+  delete[] text;
+  return s;
+}
+
+struct PassResult {
+  int nodes = 0, parts = 0, failed = 0;
+  long long triangles = 0;
+  std::vector<std::string> hashes;  // held or uploaded, one per part
+  double seconds = 0;
+};
+
+class Demo {
+ public:
+  Demo(const fs::path& root, LocalServiceProcess& service) : root_(root), service_(service) {
+    const fs::path bin = root / "bpy_ostrivel" / "bin";
+    fs::create_directories(bin);
+    for (const char* f : {"max_ostrivel_2023.so", "ostrivel_common.so", "libwinhost.so", "libmaxhost.so"})
+      fs::copy_file(fs::path(OSTRIVEL_BIN_DIR) / f, bin / f, fs::copy_options::overwrite_existing);
+    const fs::path cookie = root / "bpy_ostrivel" / "temp_data" / "cookies" / "OstrivelCookie.txt";
+    fs::create_directories(cookie.parent_path());
+    std::ofstream(cookie, std::ios::binary)
+        << "Cookie Name: ostrivel_session\r\nCookie Value: demo-session\r\n"
+           "Cookie Domain: .ostrivel.example\r\nCookie Path: /\r\n\r\n";
+
+    setenv("OSTRIVEL_HOST_PRODUCTION", service.host().c_str(), 1);
+    setenv("OSTRIVEL_CA_BUNDLE", service.caPem().c_str(), 1);
+    setenv("OSTRIVEL_COS_ENDPOINT", service.cosEndpoint().c_str(), 1);
+    setenv("OSTRIVEL_COS_DEBUG_FILE", (root / "cos-debug.txt").c_str(), 1);
+    setenv("OSTRIVEL_COOKIE_DOMAIN", ".ostrivel.example", 1);
+
+    void* plugin = Open(bin / "max_ostrivel_2023.so");
+    Bind(plugin, "GetWMeshFromHandlesWithUpload", p_.upload);
+    Bind(plugin, "GetAllNodes", p_.allNodes);
+    Bind(plugin, "GetGeometryChangedNodes", p_.geometryChanged);
+    Bind(plugin, "GetGeometryChangedNodesCount", p_.geometryChangedCount);
+    Bind(plugin, "ClearGeometryChangedNodes", p_.clearGeometry);
+    Bind(plugin, "ReleaseAllMemory", p_.releaseAll);
+    void* common = Open(bin / "ostrivel_common.so");
+    Bind(common, "CreateUserStream", c_.createStream);
+    Bind(common, "GetUserStreams", c_.userStreams);
+    Bind(common, "CreateStreamBranchCommit", c_.commit);
+    Bind(common, "GetDiffFromServer", c_.diff);
+  }
+
+  std::string CreateStream() {
+    c_.createStream(0, "Demo tower", "made by the demo");
+    const json streams = json::parse(TakeText(c_.userStreams(0, 10)), nullptr, false);
+    const auto& items = streams.at("data").at("user").at("streams").at("items");
+    if (items.empty()) throw std::runtime_error("the service lists no stream");
+    return items.back().at("id").get<std::string>();
+  }
+
+  std::vector<int> AllNodes() {
+    const unsigned int* block = p_.allNodes();
+    std::vector<int> handles;
+    for (unsigned int i = 0; block && i < block[0]; ++i) handles.push_back(static_cast<int>(block[i + 1]));
+    return handles;
+  }
+
+  std::vector<int> GeometryChanged() {
+    const int* count = p_.geometryChangedCount();
+    int** nodes = p_.geometryChanged();
+    std::vector<int> handles;
+    for (int i = 0; count && nodes && i < *count; ++i) handles.push_back(*nodes[i]);
+    return handles;
+  }
+
+  void ClearGeometry(std::vector<int> handles) {
+    std::vector<unsigned int> h(handles.begin(), handles.end());
+    p_.clearGeometry(static_cast<int>(h.size()), h.data());
+  }
+
+  PassResult Upload(const std::vector<int>& handles, const std::string& stream) {
+    PassResult r;
+    const auto start = std::chrono::steady_clock::now();
+    char**** top = p_.upload(handles.data(), static_cast<int>(handles.size()), 0, stream.c_str());
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!top) throw std::runtime_error("the upload export returned nothing");
+    r.nodes = static_cast<int>(handles.size());
+    for (size_t i = 0; i < handles.size(); ++i) {
+      char*** table = top[i];
+      const int n = std::atoi(table[0][1]);
+      for (int k = 1; k <= n; ++k) {
+        ++r.parts;
+        r.triangles += std::atoll(table[k][3]);
+        const std::string hash = table[k][6];
+        if (hash == "-1") ++r.failed;
+        else r.hashes.push_back(hash);
+      }
+    }
+    return r;
+  }
+
+  std::string Commit(const std::string& stream, const PassResult& r, const std::string& message) {
+    const std::string objectId = r.hashes.empty() ? "" : r.hashes.front();
+    return TakeText(c_.commit(0, stream.c_str(), "main", objectId.c_str(), message.c_str(),
+                              "3dsmax", "", r.parts));
+  }
+
+  // Every hash the pass reported must be held by the service.
+  bool ServiceHoldsAll(const std::string& stream, const PassResult& r) {
+    if (r.hashes.empty()) return true;
+    std::string ids;
+    for (const auto& h : r.hashes) ids += h + " ";
+    const json reply = json::parse(TakeText(c_.diff(0, stream.c_str(), ids.c_str())), nullptr, false);
+    if (!reply.is_object()) return false;
+    for (const auto& h : r.hashes)
+      if (!reply.contains(h) || reply[h] != true) return false;
+    return true;
+  }
+
+  long long StoredPuts() {
+    httplib::Client client("https://" + service_.host());
+    client.set_ca_cert_path(service_.caPem().c_str());
+    client.enable_server_certificate_verification(true);
+    const auto res = client.Get("/standin/stats");
+    if (!res || res->status != 200) throw std::runtime_error("the stand-in gives no stats");
+    return json::parse(res->body).at("storedPuts").get<long long>();
+  }
+
+  void Release() { p_.releaseAll(); }
+
+ private:
+  fs::path root_;
+  LocalServiceProcess& service_;
+  Plugin p_{};
+  Common c_{};
+};
+
+// One line that is rewritten while the demo works, on a terminal only.
+void Progress(const std::string& text) {
+  static const bool terminal = isatty(STDOUT_FILENO);
+  if (terminal) std::cout << "\r\033[K" << text << std::flush;
+}
+
+std::string Grouped(long long n) {
+  std::string s = std::to_string(n);
+  for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(static_cast<size_t>(i), ",");
+  return s;
+}
+
+// Prints the pass and says whether it agrees with the service.
+bool Report(const char* title, const PassResult& r, long long uploaded, long long expectedUploads,
+            bool held) {
+  const long long distinct = static_cast<long long>(std::set<std::string>(r.hashes.begin(), r.hashes.end()).size());
+  const long long alreadyHeld = distinct - uploaded;
+  Progress("");
+  std::fflush(stdout);
+  std::printf("%s\n  nodes %d, parts %d, triangles %s\n  uploaded %lld, already held %lld, failed %d, time %.2f s\n",
+              title, r.nodes, r.parts, Grouped(r.triangles).c_str(), uploaded, alreadyHeld, r.failed,
+              r.seconds);
+  bool ok = true;
+  if (r.failed) ok = false, std::printf("  ! %d parts were neither held nor uploaded\n", r.failed);
+  if (uploaded != expectedUploads)
+    ok = false, std::printf("  ! expected %lld uploads, the store took %lld\n", expectedUploads, uploaded);
+  if (!held) ok = false, std::printf("  ! the service does not hold every reported object\n");
+  return ok;
+}
+
+int Run(int nodes, int triangles) {
+  const fs::path root = fs::temp_directory_path() / ("ostrivel-demo-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  Progress("starting the local service ...");
+  LocalServiceProcess service(root / "service");
+  Demo demo(root, service);
+  MaxHost_Reset();
+
+  Progress("building the scene ...");
+  const DemoScene scene = BuildDemoScene(nodes, triangles);
+  const std::string stream = demo.CreateStream();
+  Progress("");
+  std::printf("local service https://%s, stream %s\n", service.host().c_str(), stream.c_str());
+  bool ok = true;
+
+  // Pass 1: every visible node; the shared geometry goes up once.
+  std::vector<int> all = demo.AllNodes();
+  Progress("pass 1: extracting, encoding and uploading " + std::to_string(all.size()) + " nodes ...");
+  long long before = demo.StoredPuts();
+  PassResult first = demo.Upload(all, stream);
+  long long uploaded = demo.StoredPuts() - before;
+  const long long distinct = static_cast<long long>(std::set<std::string>(first.hashes.begin(), first.hashes.end()).size());
+  ok &= Report("Pass 1: the whole scene", first, uploaded, distinct, demo.ServiceHoldsAll(stream, first));
+  ok &= first.parts > 0;
+  demo.Commit(stream, first, "first upload");
+  demo.Release();
+
+  // Pass 2: nothing changed, so the service holds everything.
+  Progress("pass 2: checking " + std::to_string(all.size()) + " nodes ...");
+  before = demo.StoredPuts();
+  PassResult second = demo.Upload(all, stream);
+  uploaded = demo.StoredPuts() - before;
+  ok &= Report("Pass 2: unchanged scene", second, uploaded, 0, demo.ServiceHoldsAll(stream, second));
+  demo.Commit(stream, second, "unchanged");
+  demo.Release();
+
+  // Pass 3: one node edited; only its parts go up.
+  demo.ClearGeometry(demo.GeometryChanged());
+  const unsigned int edited = scene.multiMaterialNode;
+  MaxHost_OffsetVertices(edited, 0.0f, 0.0f, 0.25f);
+  MaxHost_FireNodeEvent(MAXHOST_EVENT_GEOMETRY_CHANGED, &edited, 1);
+  const std::vector<int> changed = demo.GeometryChanged();
+  Progress("pass 3: uploading " + std::to_string(changed.size()) + " changed node ...");
+  before = demo.StoredPuts();
+  PassResult third = demo.Upload(changed, stream);
+  uploaded = demo.StoredPuts() - before;
+  ok &= Report("Pass 3: one node edited", third, uploaded, third.parts, demo.ServiceHoldsAll(stream, third));
+  ok &= changed == std::vector<int>{static_cast<int>(edited)};
+  demo.ClearGeometry(changed);
+  demo.Commit(stream, third, "edited the facade");
+  demo.Release();
+
+  std::printf("%s\n", ok ? "All passes agree with what the service holds."
+                         : "A pass disagrees with what the service holds.");
+  fs::remove_all(root);
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int nodes = 8, triangles = 4000;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--nodes" && i + 1 < argc) nodes = std::atoi(argv[++i]);
+    else if (arg == "--triangles" && i + 1 < argc) triangles = std::atoi(argv[++i]);
+    else {
+      std::fprintf(stderr, "usage: ostrivel_demo [--nodes N] [--triangles T]\n");
+      return 2;
+    }
+  }
+  if (nodes < 3 || triangles < 2) {
+    std::fprintf(stderr, "ostrivel_demo: --nodes needs at least 3 and --triangles at least 2\n");
+    return 2;
+  }
+  try {
+    return Run(nodes, triangles);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "\nostrivel_demo: %s\n", e.what());
+    return 1;
+  }
+}
