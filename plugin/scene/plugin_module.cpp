@@ -7,6 +7,7 @@
 #include "change_tracker.h"
 #include "login_dialog_state.h"
 #include "returned_memory_registry.h"
+#include "settings.h"
 
 namespace {
 HMODULE pluginModule = nullptr;
@@ -16,6 +17,7 @@ BOOL APIENTRY DllMain(HMODULE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     pluginModule = module;
     try {
+      ostrivel::Settings::Get();  // settings are read once, at load
       ArmRegistryTeardown();
       LoginDialogState::Instance();
       ChangeTracker::Instance();
