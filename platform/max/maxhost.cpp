@@ -356,12 +356,16 @@ void Mesh::CopyFrom(const Mesh& other) {
   normalCount_ = faceNormals_ ? other.normalCount_ : 0;
 }
 
-BOOL Mesh::setNumVerts(int n) {
-  verts = Resized(verts, numVerts, n);
-  numVerts = std::max(n, 0);
+void Mesh::InvalidateGeomCache() {
   delete[] faceNormals_;
   faceNormals_ = nullptr;
   normalCount_ = 0;
+}
+
+BOOL Mesh::setNumVerts(int n) {
+  verts = Resized(verts, numVerts, n);
+  numVerts = std::max(n, 0);
+  InvalidateGeomCache();
   return TRUE;
 }
 
@@ -369,9 +373,7 @@ BOOL Mesh::setNumFaces(int n) {
   faces = Resized(faces, numFaces, n);
   if (numTVerts > 0) tvFace = Resized(tvFace, numFaces, n);
   numFaces = std::max(n, 0);
-  delete[] faceNormals_;
-  faceNormals_ = nullptr;
-  normalCount_ = 0;
+  InvalidateGeomCache();
   return TRUE;
 }
 
@@ -605,6 +607,7 @@ MAXHOST_C_API int MaxHost_OffsetVertices(unsigned int handle, float dx, float dy
     else if (auto* parametric = dynamic_cast<ParametricObject*>(object)) mesh = &parametric->mesh();
     if (!mesh) return 0;
     for (int i = 0; i < mesh->numVerts; ++i) mesh->verts[i] = mesh->verts[i] + Point3(dx, dy, dz);
+    mesh->InvalidateGeomCache();
   }
   return 1;
 }

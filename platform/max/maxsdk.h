@@ -211,6 +211,8 @@ class MAXHOST_CLASS Mesh {
   Point3* getFaceNormalPtr(int face);
   // Box of all vertices; only the object-space form (null matrix) exists here.
   Box3 getBoundingBox(Matrix3* tm = nullptr);
+  // Drops what was derived from the geometry (the face normals) after an edit.
+  void InvalidateGeomCache();
 
  private:
   void FreeAll();
