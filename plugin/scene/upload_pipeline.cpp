@@ -69,9 +69,7 @@ void ExtractHandlesParallel(HandleWMeshes& handleWMeshes, const int* handles, in
 
 void ReadDiffReply(const std::string& reply, const std::vector<WMesh*>& records,
                    KnownHashes& knownHashes, UploadSet& uploadSet) {
-  if (reply.find("Error") != std::string::npos) return;
-  const auto parsed = nlohmann::json::parse(reply, nullptr, /*allow_exceptions=*/false);
-  if (!parsed.is_object()) return;
+  const nlohmann::json parsed = DiffReplyMembers(reply);
   for (WMesh* record : records) {
     const auto member = parsed.find(record->hash);
     if (member == parsed.end() || !member->is_boolean()) continue;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 class ServiceClient;
 class WMesh;
 
@@ -38,6 +40,10 @@ void SetRowText(WMeshRow row, size_t slot, const std::string& text);
 void FillUploadRowCounts(WMeshRow row, const WMesh& record);
 // "object/wmesh/" + hash + ".drc"
 std::string WMeshObjectKey(const std::string& hash);
+
+// The members of a diff reply, one per hash; empty when the reply says nothing
+// (it contains "Error", or is not a JSON object).
+nlohmann::json DiffReplyMembers(const std::string& reply);
 
 // Whether a diff reply says the service holds the object of `hash`. A reply
 // containing "Error", one that is not a JSON object and one without the hash
