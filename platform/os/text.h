@@ -7,6 +7,8 @@ namespace ostrivel {
 // wchar_t holds one code point here; malformed input becomes U+FFFD.
 std::wstring WideFromUtf8(std::string_view utf8);
 std::string Utf8FromWide(std::wstring_view wide);
+// Pairs surrogates; a lone surrogate becomes U+FFFD.
+std::wstring WideFromUtf16(std::u16string_view utf16);
 bool IsValidUtf8(std::string_view text);
 
 }  // namespace ostrivel

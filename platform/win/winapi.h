@@ -3,7 +3,11 @@
 // over POSIX by libwinhost.so.
 #include <cstdint>
 
+#include "window_styles.h"
+
 using BOOL = int;
+using BYTE = uint8_t;
+using WORD = uint16_t;
 using DWORD = uint32_t;
 using UINT = unsigned int;
 using WCHAR = wchar_t;
@@ -16,6 +20,8 @@ using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
 struct HWND__;
 using HWND = HWND__*;
+struct HACCEL__;
+using HACCEL = HACCEL__*;
 
 #ifndef TRUE
 #define TRUE 1
@@ -32,6 +38,37 @@ constexpr int SW_SHOWNORMAL = 1;
 constexpr DWORD MAX_PATH = 260;
 
 #define WINHOST_API extern "C" __attribute__((visibility("default")))
+
+// ---- Resources of a module (its embedded compiled resource script) ----------
+
+// A resource named by number instead of by text.
+#define MAKEINTRESOURCEW(i) (reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(static_cast<WORD>(i))))
+#define IS_INTRESOURCE(r) ((reinterpret_cast<uintptr_t>(r) >> 16) == 0)
+
+// One accelerator: key (a virtual key with FVIRTKEY, else a character), the
+// modifier flags and the command it sends.
+struct ACCEL {
+  BYTE fVirt;
+  WORD key;
+  WORD cmd;
+};
+constexpr BYTE FVIRTKEY = 0x01;
+constexpr BYTE FNOINVERT = 0x02;
+constexpr BYTE FSHIFT = 0x04;
+constexpr BYTE FCONTROL = 0x08;
+constexpr BYTE FALT = 0x10;
+
+// String `id` of the module's string table, cut to size-1 characters and a
+// NUL. Returns the characters copied, 0 when the string does not exist (or
+// size is not positive: the read-only-pointer form is not offered). A null
+// module is the program.
+WINHOST_API int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int size);
+// Accelerator table `name` of the module; null when it has none. The table
+// lives as long as the process.
+WINHOST_API HACCEL LoadAcceleratorsW(HINSTANCE module, LPCWSTR name);
+// With a null `entries`: the table's length. Otherwise copies up to `count`
+// entries and returns how many it copied; 0 for an unknown handle.
+WINHOST_API int CopyAcceleratorTableW(HACCEL table, ACCEL* entries, int count);
 
 // Length copied (without the NUL); a path that does not fit is cut to size-1
 // characters and a NUL, and the call returns size.
