@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "draco_value_check.h"
+
 namespace {
 
 int AddFloatAttribute(draco::Mesh& mesh, draco::GeometryAttribute::Type type, int components,
@@ -61,7 +63,13 @@ int AddSubObjectAttribute(draco::Mesh& mesh, const std::map<std::string, int>& n
 
 }  // namespace
 
-void EncodeTrianglesToDraco(const TriangleArrays& source, draco::EncoderBuffer& out) {
+bool EncodeTrianglesToDraco(const TriangleArrays& source, draco::EncoderBuffer& out) {
+  out.Clear();
+  if (!DracoCanQuantize(source.vertices, source.vertexFloatCount, 3) ||
+      !DracoCanQuantize(source.normals, source.normalFloatCount, 3) ||
+      !DracoCanQuantize(source.uvs, source.uvFloatCount, 2)) {
+    return false;
+  }
   const uint64_t triangles = source.indexCount / 3;
   const uint64_t corners = 3 * triangles;
 
@@ -107,5 +115,9 @@ void EncodeTrianglesToDraco(const TriangleArrays& source, draco::EncoderBuffer& 
   encoder.SetSpeedOptions(kDracoEncodingSpeed, kDracoDecodingSpeed);
   draco::ExpertEncoder expert(mesh);
   expert.Reset(encoder.CreateExpertEncoderOptions(mesh));
-  (void)expert.EncodeToBuffer(&out);
+  if (!expert.EncodeToBuffer(&out).ok()) {
+    out.Clear();
+    return false;
+  }
+  return out.size() > 0;
 }

@@ -30,6 +30,9 @@ struct TriangleArrays {
   uint64_t indexCount = 0;
 };
 
-// Appends the encoded mesh to `out`; the encoder's status is not examined, so
-// `out` holds whatever the encoder wrote.
-void EncodeTrianglesToDraco(const TriangleArrays& mesh, draco::EncoderBuffer& out);
+// Encodes the mesh into `out` (emptied first) and returns true. Returns false
+// with `out` empty when Draco cannot encode the arrays: a position, normal or texture
+// coordinate that is not finite or whose spread overflows (checked before
+// Draco sees them, as it crashes on them), or an encoder failure such as all
+// triangles being degenerate, which would leave bytes that do not decode.
+bool EncodeTrianglesToDraco(const TriangleArrays& mesh, draco::EncoderBuffer& out);

@@ -130,7 +130,8 @@ void WMesh::EncodeDraco(const MaxMesh& mesh) {
   arrays.normalIndices = mesh.normalIndices.get();
   arrays.uvIndices = mesh.uvIndices.get();
   arrays.indexCount = mesh.indexCount;
-  EncodeTrianglesToDraco(arrays, encoded);
+  encodeFailed = true;  // stays set if the encoder throws
+  encodeFailed = !EncodeTrianglesToDraco(arrays, encoded);
 }
 
 void WMesh::SetHash(std::string text) {
@@ -173,7 +174,8 @@ WMesh* MakeRegisteredWMesh(ReturnedMemoryRegistry& registry, Fill&& fill) {
   try {
     fill(*record);
   } catch (const std::exception&) {
-    // The record keeps what was filled.
+    // The record keeps what was filled, but never the bytes of a cut-short encode.
+    if (record->encodeFailed) record->encoded.Clear();
   }
   registry.Add(record.get());
   return record.release();

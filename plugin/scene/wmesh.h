@@ -20,7 +20,8 @@ class WMesh {
   WMesh& operator=(const WMesh&) = delete;
 
   // Counts, material id, bounds and the Draco bytes of `mesh`; the two source
-  // pointers borrow the mesh's arrays for ComputeBounds.
+  // pointers borrow the mesh's arrays for ComputeBounds. A mesh Draco cannot
+  // encode leaves `encoded` empty and sets `encodeFailed`.
   void EncodeDraco(const MaxMesh& mesh);
   // hash = MD5 of the Draco bytes followed by `text` (the stream identifier).
   void SetHash(std::string text);
@@ -43,6 +44,9 @@ class WMesh {
   const int* sourceVertexIndices = nullptr;
   Box3 bounds;
   draco::EncoderBuffer encoded;
+  // Set while an encode runs and kept when it fails: such a part is never
+  // asked about, uploaded or reported held.
+  bool encodeFailed = false;
   std::string hash = "-1";
 };
 

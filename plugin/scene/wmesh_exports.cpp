@@ -84,10 +84,12 @@ OSTRIVEL_EXPORT WMeshTable GetWMeshFromNodeHandle(
       FillUploadRowCounts(row, *record);
       record->SetHash(stream);
       SetRowText(row, 5, WMeshObjectKey(record->hash));
-      SetRowText(row, 6, record->hash);
-      const ServiceClient client(HostForEnvironment(environment));
-      const std::string check = PrepareWMeshUpload(client, stream, record->hash);
-      if (check.find("Error") != std::string::npos) SetRowText(row, 6, kNotHeldHash);
+      SetRowText(row, 6, kNotHeldHash);
+      if (!record->encodeFailed) {  // a part Draco could not encode is not asked about
+        const ServiceClient client(HostForEnvironment(environment));
+        const std::string check = PrepareWMeshUpload(client, stream, record->hash);
+        if (check.find("Error") == std::string::npos) SetRowText(row, 6, record->hash);
+      }
       if (mesh.isMultiMaterial) record->ComputeBounds();
       SetRowText(row, 7, BoundsToJson(record->bounds));
     }

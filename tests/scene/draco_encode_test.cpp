@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,6 +179,53 @@ TEST(DracoEncodeTest, EqualGeometryGivesEqualBytes) {
   EncodeTrianglesToDraco(m.View(), b);
   ASSERT_GT(a.size(), 0u);
   EXPECT_EQ(std::string(a.data(), a.size()), std::string(b.data(), b.size()));
+}
+
+// What Draco cannot take must come back as a failure with no bytes, never as a
+// crash or as bytes that do not decode; what it can take must still decode.
+TEST(DracoEncodeTest, ArraysDracoCannotEncodeFailWithoutBytes) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kMax = std::numeric_limits<float>::max();
+  auto degenerate = [](FlatMesh& m, size_t firstKept) {
+    // Corners 0 and 1 of each triangle become the same point in every attribute.
+    for (size_t t = firstKept; t < m.vertexIndices.size(); t += 3) {
+      m.vertexIndices[t + 1] = m.vertexIndices[t];
+      m.uvIndices[t + 1] = m.uvIndices[t];
+      m.normalIndices[t + 1] = m.normalIndices[t];
+    }
+  };
+  const struct {
+    const char* what;
+    std::function<void(FlatMesh&)> change;
+    bool encodes;
+  } cases[] = {
+      {"NaN position", [&](FlatMesh& m) { m.vertices[4] = kNaN; }, false},
+      {"infinite position", [&](FlatMesh& m) { m.vertices[0] = -kInf; }, false},
+      {"NaN texture coordinate", [&](FlatMesh& m) { m.uvs[3] = kNaN; }, false},
+      {"infinite normal", [&](FlatMesh& m) { m.normals[2] = kInf; }, false},
+      {"positions spread past the float range",
+       [&](FlatMesh& m) { m.vertices[0] = -kMax, m.vertices[3] = kMax; }, false},
+      {"texture coordinates spread past the float range",
+       [&](FlatMesh& m) { m.uvs[0] = -kMax, m.uvs[2] = kMax; }, false},
+      {"all triangles degenerate", [&](FlatMesh& m) { degenerate(m, 0); }, false},
+      {"one triangle left whole", [&](FlatMesh& m) { degenerate(m, 3); }, true},
+      {"largest positions within range",
+       [&](FlatMesh& m) { m.vertices[0] = kMax, m.vertices[3] = kMax / 2; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FlatMesh m = Grid(4);
+    c.change(m);
+    draco::EncoderBuffer buffer;
+    const bool encoded = EncodeTrianglesToDraco(m.View(), buffer);
+    EXPECT_EQ(encoded, c.encodes);
+    if (c.encodes) {
+      EXPECT_TRUE(Decode(buffer));
+    } else {
+      EXPECT_EQ(buffer.size(), 0u);
+    }
+  }
 }
 
 }  // namespace

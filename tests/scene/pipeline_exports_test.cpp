@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <limits>
 #include <set>
 
 #include "maxhost_control.h"
@@ -263,6 +265,43 @@ TEST_F(UploadExport, ReleaseAllMemoryKeepsTheTopArray) {
   char*** volatile entry = top[0];
   (void)entry;
   lib->Get<VoidFn>("ReleaseWMeshManagerMemmory")();
+}
+
+// Extracted on a pool thread: a part Draco cannot encode is not asked about,
+// not uploaded and not reported held, whatever the service says; the good
+// node beside it goes up as usual.
+TEST_F(UploadExport, PartsDracoCannotEncodeAreNeverUploadedNorHeld) {
+  MeshArrays nan = MeshArrays::Cube(true);
+  nan.positions[4] = std::numeric_limits<float>::quiet_NaN();
+  MeshArrays nanUv = MeshArrays::Cube(true);
+  nanUv.texVerts[0] = std::numeric_limits<float>::quiet_NaN();
+  MeshArrays flat;
+  flat.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  flat.faces = {0, 0, 1, 1, 2, 2};
+  flat.matIds = {0, 0};
+  const int bad[] = {static_cast<int>(nan.Create("nan")), static_cast<int>(nanUv.Create("uv")),
+                     static_cast<int>(flat.Create("flat"))};
+  const int good = static_cast<int>(ScaledCube("good", 1));
+
+  auto tables = UploadAndRead({bad[0], good, bad[1], bad[2]});
+  ASSERT_EQ(tables.size(), 4u);
+  for (size_t i : {0u, 2u, 3u}) {
+    ASSERT_EQ(tables[i].rows.size(), 1u) << i;
+    EXPECT_EQ(tables[i].rows[0].hash, "-1") << i;
+  }
+  EXPECT_EQ(tables[3].rows[0].triangles, "2");
+  const Row& stored = tables[1].rows[0];
+  EXPECT_NE(stored.hash, "-1");
+  EXPECT_EQ(StoredPuts(), 1u);
+  EXPECT_EQ(store().Puts().size(), 1u);
+  auto diff = json::parse(service().RequestsTo("/ostrivel/api/diff")[0].body);
+  EXPECT_EQ(diff["objects"], json::array({stored.hash}));
+
+  // Even a service that claims to hold every hash does not make them held.
+  service().Script("POST", "/ostrivel/api/diff",
+                   {{200, "{\"" + tables[0].rows[0].key.substr(13, 32) + "\":true}"}});
+  tables = UploadAndRead({bad[0]});
+  EXPECT_EQ(tables[0].rows[0].hash, "-1");
 }
 
 }  // namespace
