@@ -13,6 +13,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "main_window.h"
 #include "maxhost_control.h"
 #include "maxsdk.h"
 #include "text.h"
@@ -135,7 +136,9 @@ class HostInterface : public Interface7 {
     return State().time;
   }
   IScene* GetScene() override { return &scene_; }
-  HWND GetMAXHWnd() override { return nullptr; }
+  HWND GetMAXHWnd() override { return maxhost::MainWindow(); }
+  void RegisterDlgWnd(HWND dialog) override { maxhost::RegisterDialog(dialog); }
+  int UnRegisterDlgWnd(HWND dialog) override { return maxhost::UnregisterDialog(dialog); }
   void GetSelNodeTab(INodeTab& selection) override {
     std::lock_guard lock(State().mutex);
     for (ULONG handle : State().selection) {

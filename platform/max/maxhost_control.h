@@ -134,4 +134,26 @@ MAXHOST_C_API int MaxHost_FaultCount(void);
 MAXHOST_C_API int MaxHost_FileInCount(void);
 MAXHOST_C_API const char* MaxHost_FileIn(int index);
 
+/* ---- The main thread, its window and dialogs ---------------------------- */
+
+/* Runs 3ds Max's message loop on the calling thread, which becomes the main
+ * thread, until `milliseconds` have passed (0 or less: handles what is
+ * waiting and returns) or MaxHost_QuitMainLoop is called. Messages of
+ * registered dialogs go through IsDialogMessageW. Returns the number of
+ * messages handled: posted ones, ones sent from other threads, and user
+ * actions (WinHost_User*); -1 when a loop is already running. */
+MAXHOST_C_API int MaxHost_RunMainLoop(int milliseconds);
+/* From any thread: ends the running loop; with none running, the next one
+ * returns 0 at once. */
+MAXHOST_C_API void MaxHost_QuitMainLoop(void);
+/* The main window (GetMAXHWnd) and whether a dialog is registered with it. */
+MAXHOST_C_API void* MaxHost_MainWindow(void);
+MAXHOST_C_API int MaxHost_IsDialogRegistered(void* hwnd);
+/* The folder IPathConfigMgr gives as the current project folder (UTF-8);
+ * null restores the default. Set it while no plug-in reads it. */
+MAXHOST_C_API void MaxHost_SetProjectFolder(const char* folder);
+/* Live SuspendAll guards that suspend `kind`, 0 (hold) to 7 (reference
+ * messages), 4 being undo; -1 for another kind. */
+MAXHOST_C_API int MaxHost_SuspendCount(int kind);
+
 #endif /* MAXHOST_CONTROL_H */

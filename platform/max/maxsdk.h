@@ -372,7 +372,13 @@ class MAXHOST_CLASS Interface {
   virtual INode* GetINodeByHandle(ULONG handle) = 0;
   virtual TimeValue GetTime() = 0;
   virtual IScene* GetScene() = 0;
+  // The main window: it belongs to the thread that first asked for it.
   virtual HWND GetMAXHWnd() = 0;
+  // A modeless dialog that the main loop treats as 3ds Max's own (its
+  // messages go through IsDialogMessageW); unregistering returns 1 when it
+  // was registered.
+  virtual void RegisterDlgWnd(HWND dialog) = 0;
+  virtual int UnRegisterDlgWnd(HWND dialog) = 0;
 };
 
 class MAXHOST_CLASS Interface7 : public Interface {
@@ -453,3 +459,5 @@ MAXHOST_FN ISceneEventManager* GetISceneEventManager();
 // Runs a script file; here the path is recorded for MaxHost_FileIn* and the
 // call succeeds.
 MAXHOST_FN BOOL filein_script_ex(const MCHAR* path, MCHAR* errorMessage, bool quiet);
+
+#include "maxsdk_ui.h"

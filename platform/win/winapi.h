@@ -93,3 +93,5 @@ WINHOST_API HMODULE WinhostModuleOf(const void* address);
               DLL_PROCESS_DETACH, nullptr);                                            \
   }                                                                                    \
   }
+
+#include "window_api.h"

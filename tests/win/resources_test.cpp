@@ -12,6 +12,7 @@
 #include "resource_ids.h"
 #include "text.h"
 #include "winapi.h"
+#include "window_recorder.h"
 
 namespace {
 
@@ -218,6 +219,32 @@ TEST(DialogTemplates, OlderFormAndControls) {
   EXPECT_EQ(fontless->faceName, L"");
   ASSERT_EQ(fontless->controls.size(), 1u);
   EXPECT_EQ(fontless->controls[0].title, L"x");
+}
+
+// CreateDialogParamW makes dialog 103 of the plug-in library a dialog:
+// initialised before it returns, then shown, sized from the template.
+TEST(DialogTemplates, LoginDialogIsCreatedFromTheLibrarysResources) {
+  testsupport::DialogLog log;
+  const HWND hwnd = CreateDialogParamW(PluginModule(), MAKEINTRESOURCEW(IDD_LOGIN), nullptr,
+                                       testsupport::DialogLog::Proc, 0x103);
+  ASSERT_NE(hwnd, nullptr);
+  ASSERT_FALSE(log.seen.empty());
+  EXPECT_EQ(log.seen[0], "INITDIALOG lParam=103 visible=0 userdata=103");
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  RECT client;
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.right, 1200);
+  EXPECT_EQ(client.bottom, 853);
+  wchar_t caption[8];
+  GetWindowTextW(hwnd, caption, 8);
+  EXPECT_EQ(ostrivel::Utf8FromWide(caption), "登录");
+  DestroyWindow(hwnd);
+  for (LPCWSTR name : {static_cast<LPCWSTR>(MAKEINTRESOURCEW(999)), L"LOGIN"}) {
+    SetLastError(0);
+    EXPECT_EQ(CreateDialogParamW(PluginModule(), name, nullptr, testsupport::DialogLog::Proc, 0),
+              nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+  }
 }
 
 TEST(DialogTemplates, MissingDialogs) {
