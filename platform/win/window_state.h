@@ -87,8 +87,8 @@ void AddWindowLocked(const std::shared_ptr<Window>& window);
 void RemoveWindowLocked(const std::shared_ptr<Window>& window);
 // Top-level windows that `owner` owns on `thread`.
 std::vector<HWND> OwnedWindowsLocked(HWND owner, const std::shared_ptr<ThreadQueue>& thread);
-// Forgets every window of a thread that ended (no messages: its procedures
-// can no longer run).
+// Forgets every window of a thread that ended, and their children (no
+// messages: the thread can no longer run their procedures).
 void RemoveWindowsOfThreadLocked(const std::shared_ptr<ThreadQueue>& thread);
 // Non-client frame: left/right border, caption + border on top, bottom border.
 RECT FrameOf(DWORD style);

@@ -112,6 +112,10 @@ void RemoveWindowsOfThreadLocked(const std::shared_ptr<ThreadQueue>& thread) {
   std::vector<std::shared_ptr<Window>> gone;
   for (auto& [handle, window] : TheTable().windows)
     if (window->thread == thread) gone.push_back(window);
+  // Their children go with them, also those of other threads.
+  for (size_t i = 0; i < gone.size(); ++i)
+    for (HWND child : gone[i]->children)
+      if (auto window = FindWindowLocked(child); window && window->thread != thread) gone.push_back(window);
   for (auto& window : gone) RemoveWindowLocked(window);
 }
 

@@ -100,7 +100,7 @@ WINHOST_API HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windo
     } else if (parent) {
       // A top-level window is owned by the top-level window above `parent`.
       auto top = FindWindowLocked(parent);
-      while (top->parent) top = FindWindowLocked(top->parent);
+      while (auto up = FindWindowLocked(top->parent)) top = up;
       window->owner = top->handle;
     }
     AddWindowLocked(window);

@@ -139,6 +139,30 @@ TEST_F(Queues, SenderIsReleasedWhenTheOwningThreadEnds) {
   EXPECT_FALSE(PostMessageW(hwnd, kAsk, 0, 0));
 }
 
+TEST_F(Queues, WindowsOfAnEndedThreadGoWithTheirChildren) {
+  HWND parent = nullptr;
+  std::thread owner([&] { parent = MakeWindow(); });
+  owner.join();
+  EXPECT_FALSE(IsWindow(parent));
+
+  std::promise<HWND> made;
+  std::promise<void> finish;
+  std::thread other([&] {
+    made.set_value(MakeWindow());
+    finish.get_future().wait();
+  });
+  parent = made.get_future().get();
+  const HWND child = MakeWindow(parent, WS_CHILD);
+  const HWND owned = MakeWindow(child, WS_POPUP);
+  EXPECT_EQ(GetWindow(owned, GW_OWNER), parent);
+  finish.set_value();
+  other.join();
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_TRUE(IsWindow(owned));
+  EXPECT_EQ(GetWindow(owned, GW_OWNER), nullptr);
+  DestroyWindow(owned);
+}
+
 TEST_F(Queues, OnlyTheOwnerDestroysAndDispatches) {
   const HWND hwnd = MakeWindow();
   std::thread other([&] {
