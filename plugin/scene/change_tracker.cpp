@@ -21,10 +21,6 @@ ChangeTracker::~ChangeTracker() {
 
 void ChangeTracker::AddGeometryNode(INode* node) { geometryChangedNodes.insert(node); }
 
-void ChangeTracker::AddMaterialNode(INode* node) {
-  if (materialTrackingEnabled) materialChangedNodes.insert(node);
-}
-
 void ChangeTracker::AddControllerNode(INode* node) { controllerChangedNodes.insert(node); }
 
 namespace {
@@ -43,4 +39,7 @@ void ChangeTracker::ForgetNode(INode* node) {
   geometryChangedNodes.erase(node);
   materialChangedNodes.erase(node);
   controllerChangedNodes.erase(node);
+#ifdef OSTRIVEL_MAX_2024
+  materialChangeCounters.erase(node);  // its handle must not be read once it is freed
+#endif
 }

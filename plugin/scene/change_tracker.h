@@ -3,6 +3,10 @@
 // scripting side last cleared them, recorded from node events from the moment
 // the library is loaded.
 #include <set>
+#ifdef OSTRIVEL_MAX_2024
+#include <cstdint>
+#include <unordered_map>
+#endif
 
 #include "maxsdk.h"
 
@@ -18,7 +22,9 @@ class ChangeTracker {
   ChangeTracker& operator=(const ChangeTracker&) = delete;
 
   void AddGeometryNode(INode* node);
-  void AddMaterialNode(INode* node);  // only while material tracking is on
+  // The build's own rule: material_tracking.cpp (2023, only while tracking is
+  // on), build2024/material_change_counters.cpp (2024, always, and counted).
+  void AddMaterialNode(INode* node);
   void AddControllerNode(INode* node);
   void RemoveGeometryNodes(NodeSet nodes);
   void RemoveMaterialNodes(NodeSet nodes);
@@ -31,7 +37,16 @@ class ChangeTracker {
   void ClearGeometryNodes() { geometryChangedNodes.clear(); }
   void ClearMaterialNodes() { materialChangedNodes.clear(); }
   void ClearControllerNodes() { controllerChangedNodes.clear(); }
+#ifdef OSTRIVEL_MAX_2024
+  // Adds delta to each node's counter (created at 0), or erases it for delta
+  // 0; the null entry (handles that name no node) is skipped.
+  void EditMaterialChangeCounters(int delta, NodeSet nodes);
+  // The nodes whose counter is below zero.
+  NodeSet CollectCounterChangedNodes() const;
+  void ClearMaterialChangeCounters() { materialChangeCounters.clear(); }
+#else
   void SetMaterialTrackingEnabled(bool enabled) { materialTrackingEnabled = enabled; }
+#endif
 
   Interface7* CoreInterface() const { return coreInterface; }
 
@@ -43,5 +58,9 @@ class ChangeTracker {
   NodeSet geometryChangedNodes;
   NodeSet materialChangedNodes;
   NodeSet controllerChangedNodes;
+#ifdef OSTRIVEL_MAX_2024
+  std::unordered_map<INode*, int32_t> materialChangeCounters;
+#else
   bool materialTrackingEnabled = true;
+#endif
 };

@@ -1,25 +1,11 @@
-// The changed-node exports: read, count and clear the tracker's three sets,
-// and switch material tracking.
+// The changed-node exports: read, count and clear the tracker's three sets.
 #include "change_tracker.h"
 #include "node_sets.h"
 #include "plugin_export.h"
-#include "returned_memory_registry.h"
 
 using ostrivel::GuardedExport;
 
 namespace {
-
-int* CountOf(const NodeSet& snapshot) {
-  int* count = new int(0);
-  *count = static_cast<int>(snapshot.size());
-  try {
-    CountRegistry().Add(count);
-  } catch (...) {
-    delete count;
-    throw;
-  }
-  return count;
-}
 
 ChangeTracker& Tracker() { return ChangeTracker::Instance(); }
 
@@ -44,16 +30,16 @@ OSTRIVEL_EXPORT int** GetControllerChangedNodes() {
 }
 
 OSTRIVEL_EXPORT int* GetGeometryChangedNodesCount() {
-  return GuardedExport<int*>(nullptr, [] { return CountOf(Tracker().GeometryNodesSnapshot()); });
+  return GuardedExport<int*>(nullptr, [] { return NodeSetToCount(Tracker().GeometryNodesSnapshot()); });
 }
 
 OSTRIVEL_EXPORT int* GetMaterialChangedNodesCount() {
-  return GuardedExport<int*>(nullptr, [] { return CountOf(Tracker().MaterialNodesSnapshot()); });
+  return GuardedExport<int*>(nullptr, [] { return NodeSetToCount(Tracker().MaterialNodesSnapshot()); });
 }
 
 OSTRIVEL_EXPORT int* GetControllerChangedNodesCount() {
   return GuardedExport<int*>(nullptr,
-                             [] { return CountOf(Tracker().ControllerNodesSnapshot()); });
+                             [] { return NodeSetToCount(Tracker().ControllerNodesSnapshot()); });
 }
 
 OSTRIVEL_EXPORT void ClearGeometryChangedNodes(int count, unsigned int* handles) {
@@ -78,9 +64,4 @@ OSTRIVEL_EXPORT void ClearAllMaterialChangedNodes() {
 
 OSTRIVEL_EXPORT void ClearAllControllerChangedNodes() {
   GuardedExport([] { Tracker().ClearControllerNodes(); });
-}
-
-// A one-byte bool: only the low byte of what the caller passes counts.
-OSTRIVEL_EXPORT void SetMaterialUpdatedValid(unsigned char valid) {
-  GuardedExport([&] { Tracker().SetMaterialTrackingEnabled(valid != 0); });
 }

@@ -1,10 +1,7 @@
 #include "max_mesh.h"
 
 #include <chrono>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <set>
 #include <sstream>
 
 #include "returned_memory_registry.h"
@@ -18,17 +15,8 @@ using Clock = std::chrono::steady_clock;
 using ostrivel::ElapsedSeconds;
 using ostrivel::WriteTimingLine;
 
-constexpr float kUvLimit = 10000.0f;
-
 static_assert(sizeof(Point3) == 3 * sizeof(float), "Point3 is three packed floats");
 static_assert(sizeof(TVFace) == 3 * sizeof(int), "TVFace is three packed indices");
-
-// Comparisons are false for NaN, so NaN passes unchanged.
-float ClampUv(float value) {
-  if (value < -kUvLimit) return -kUvLimit;
-  if (value > kUvLimit) return kUvLimit;
-  return value;
-}
 
 // Every index of the mesh lies within its array; a mesh that has texture
 // vertices also has one texture face per face.
@@ -50,17 +38,6 @@ bool IndicesInRange(const Mesh& mesh) {
   return true;
 }
 
-// "(12) Name" -> 12, as atoi reads what lies between "(" and the first ")".
-bool SlotNameId(const std::string& name, int& id) {
-  if (name.empty() || name[0] != '(') return false;
-  const auto close = name.find(')');
-  if (close == std::string::npos) return false;
-  const std::string inside = name.substr(1, close - 1);
-  const long value = std::strtol(inside.c_str(), nullptr, 10);
-  id = value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
-  return true;
-}
-
 }  // namespace
 
 TriObject* TriObjectFromNode(INode* node) {
@@ -73,10 +50,16 @@ TriObject* TriObjectFromNode(INode* node) {
   return static_cast<TriObject*>(converted);
 }
 
+#ifdef OSTRIVEL_MAX_2024
+MaxMesh::MaxMesh(INode* node) { GetNativeMesh(node); }
+#else
 MaxMesh::MaxMesh(INode* node) { loaded = GetNativeMesh(node); }
+#endif
 
 bool MaxMesh::GetNativeMesh(INode* node) {
+#ifndef OSTRIVEL_MAX_2024  // the 2024 build extracts on the caller's thread only
   std::lock_guard<std::mutex> lock(meshExtractionMutex);
+#endif
   const Clock::time_point t0 = Clock::now();
   TriObject* triObject = TriObjectFromNode(node);
   if (!triObject) return false;
@@ -126,7 +109,7 @@ bool MaxMesh::GetNativeMesh(INode* node) {
   }
   line("Time to GetVerticesIndices:   ");
 
-  uvIndices = std::make_unique<int[]>(indexCount);  // zeros: every corner uses (0, 0)
+  uvIndices = std::make_unique<int[]>(indexCount);  // zeros: every corner uses the one entry
   if (mesh.numTVerts > 0) std::memcpy(uvIndices.get(), mesh.tvFace, indexCount * sizeof(int));
   line("Time to GetUVsIndices:   ");
 
@@ -138,37 +121,10 @@ bool MaxMesh::GetNativeMesh(INode* node) {
 
   WriteTimingLine(timing, "Time to GetNativeMesh:   ", ElapsedSeconds(t0, last));
   timingText = timing.str();
+#ifndef OSTRIVEL_MAX_2024
   bounds = mesh.getBoundingBox(nullptr);
+#endif
   return true;
-}
-
-void MaxMesh::GetUVs(const UVVert* textureVertices, int count) {
-  if (count <= 0) {
-    uvs = std::make_unique<float[]>(2);  // (0, 0)
-    uvFloatCount = 2;
-    return;
-  }
-  uvFloatCount = 2 * static_cast<uint64_t>(count);
-  uvs = std::make_unique<float[]>(uvFloatCount);
-  for (int i = 0; i < count; ++i) {
-    uvs[2 * i] = ClampUv(textureVertices[i].x);
-    uvs[2 * i + 1] = ClampUv(textureVertices[i].y);
-  }
-}
-
-void MaxMesh::GetSubMeshesIndices(const Face* faces, int faceCount, Mtl* multiMaterial) {
-  std::set<int> namedIds;
-  for (int slot = 0; slot < multiMaterial->NumSubMtls(); ++slot) {
-    if (!multiMaterial->GetSubMtl(slot)) continue;
-    const CStr name = multiMaterial->GetSubMtlSlotName(slot, true).ToCStr();
-    int id = 0;
-    if (SlotNameId(name.data(), id)) namedIds.insert(id);
-  }
-  for (int f = 0; f < faceCount; ++f) {
-    const int id = static_cast<int>(faces[f].getMatID()) + 1;
-    materialFaces[namedIds.count(id) ? id : kUnnamedMaterialGroup].push_back(f);
-  }
-  subMeshCount = static_cast<int>(materialFaces.size());
 }
 
 bool MaxMesh::GetSubMeshes(std::vector<MaxMesh>& out) const {
@@ -183,7 +139,7 @@ bool MaxMesh::GetSubMeshes(std::vector<MaxMesh>& out) const {
     part.indexCount = 3 * faces;
     part.vertices = std::make_unique<float[]>(9 * faces);
     part.normals = std::make_unique<float[]>(9 * faces);
-    part.uvs = std::make_unique<float[]>(6 * faces);
+    part.uvs = std::make_unique<float[]>(3 * kUvFloats * faces);
     part.vertexIndices = std::make_unique<int[]>(part.indexCount);
     part.normalIndices = std::make_unique<int[]>(part.indexCount);
     part.uvIndices = std::make_unique<int[]>(part.indexCount);
@@ -195,13 +151,13 @@ bool MaxMesh::GetSubMeshes(std::vector<MaxMesh>& out) const {
         const uint64_t p = 3 * static_cast<uint64_t>(face) + c;
         const float* vertex = &vertices[3 * static_cast<uint64_t>(vertexIndices[p])];
         const float* normal = &normals[3 * static_cast<uint64_t>(normalIndices[p])];
-        const float* uv = &uvs[2 * static_cast<uint64_t>(uvIndices[p])];
+        const float* uv = &uvs[kUvFloats * static_cast<uint64_t>(uvIndices[p])];
         std::memcpy(&part.vertices[part.vertexFloatCount], vertex, 3 * sizeof(float));
         std::memcpy(&part.normals[part.normalFloatCount], normal, 3 * sizeof(float));
-        std::memcpy(&part.uvs[part.uvFloatCount], uv, 2 * sizeof(float));
+        std::memcpy(&part.uvs[part.uvFloatCount], uv, kUvFloats * sizeof(float));
         part.vertexFloatCount += 3;
         part.normalFloatCount += 3;
-        part.uvFloatCount += 2;
+        part.uvFloatCount += kUvFloats;
         part.vertexIndices[n] = n;
       }
     }
@@ -213,4 +169,15 @@ bool MaxMesh::GetSubMeshes(std::vector<MaxMesh>& out) const {
     part.timingText = timing.str();
   }
   return true;
+}
+
+MeshParts SplitIntoParts(const MaxMesh& mesh) {
+  MeshParts split;
+  if (mesh.isMultiMaterial) {
+    mesh.GetSubMeshes(split.subMeshes);
+    for (const MaxMesh& part : split.subMeshes) split.parts.push_back(&part);
+  } else {
+    split.parts.push_back(&mesh);
+  }
+  return split;
 }

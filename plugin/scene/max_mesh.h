@@ -18,6 +18,13 @@ extern std::mutex meshExtractionMutex;
 // TriObjectRegistry, which deletes it at the next release.
 TriObject* TriObjectFromNode(INode* node);
 
+// Floats per texture coordinate: u, v in the 2023 build; u, v, w in the 2024 build.
+#ifdef OSTRIVEL_MAX_2024
+inline constexpr uint64_t kUvFloats = 3;
+#else
+inline constexpr uint64_t kUvFloats = 2;
+#endif
+
 template <class Node>
 class NativeMesh {
  public:
@@ -33,10 +40,10 @@ class NativeMesh {
 
   std::unique_ptr<float[]> vertices;       // 3 per vertex
   std::unique_ptr<float[]> normals;        // 3 per face
-  std::unique_ptr<float[]> uvs;            // 2 per texture vertex, clamped to +-10000
+  std::unique_ptr<float[]> uvs;            // kUvFloats per texture vertex (max_mesh_steps.cpp)
   std::unique_ptr<int[]> vertexIndices;    // 3 per triangle, into vertices (units of 3)
   std::unique_ptr<int[]> normalIndices;    // 3 per triangle, the face's own index
-  std::unique_ptr<int[]> uvIndices;        // 3 per triangle, into uvs (units of 2)
+  std::unique_ptr<int[]> uvIndices;        // 3 per triangle, into uvs (units of kUvFloats)
   std::string timingText;
   std::string materialId = "1";
   uint64_t vertexFloatCount = 0;
@@ -49,7 +56,7 @@ class MaxMesh : public NativeMesh<INode> {
  public:
   // An empty mesh, to be filled in place (sub-mesh lists).
   MaxMesh() = default;
-  // Reads the node (not null); `loaded` tells whether it could.
+  // Reads the node (not null); `loaded` (2023 build) tells whether it could.
   explicit MaxMesh(INode* node);
   MaxMesh(MaxMesh&&) noexcept = default;
   MaxMesh& operator=(MaxMesh&&) noexcept = default;
@@ -60,16 +67,27 @@ class MaxMesh : public NativeMesh<INode> {
   // For a loaded mesh with isMultiMaterial set; `out` is replaced.
   bool GetSubMeshes(std::vector<MaxMesh>& out) const;
 
+#ifndef OSTRIVEL_MAX_2024
   Box3 bounds;  // empty until read; stays empty in sub-meshes
+  bool loaded = false;
+#endif
   bool isMultiMaterial = false;
   int subMeshCount = 0;
   std::map<int, std::vector<int>> materialFaces;  // group key -> face indices
-  bool loaded = false;
 
  private:
+  // The build's own steps, in max_mesh_steps.cpp of each build.
   void GetSubMeshesIndices(const Face* faces, int faceCount, Mtl* multiMaterial);
   void GetUVs(const UVVert* textureVertices, int count);
 };
 
-// Faces whose material id has no "(id)" slot name fall into this group.
+// The parts of a mesh that become records: its sub-meshes when it is
+// multi-material, else the mesh itself.
+struct MeshParts {
+  std::vector<MaxMesh> subMeshes;
+  std::vector<const MaxMesh*> parts;
+};
+MeshParts SplitIntoParts(const MaxMesh& mesh);
+
+// Faces whose material id has no slot fall into this group.
 inline constexpr int kUnnamedMaterialGroup = 1024;

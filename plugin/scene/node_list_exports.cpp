@@ -1,4 +1,4 @@
-// Handle lists of the scene's visible nodes and of the selection: element 0
+// Handle lists of the scene's (visible) nodes and of the selection: element 0
 // is the number k of handles that follow.
 #include <vector>
 
@@ -34,7 +34,8 @@ unsigned int* NewHandleList(size_t n) {
 
 }  // namespace
 
-// Hidden nodes are skipped; the slots after the k handles stay 0.
+// Hidden nodes are skipped (the 2024 build lists them too); the slots after
+// the k handles stay 0.
 OSTRIVEL_EXPORT unsigned int* GetAllNodes() {
   return GuardedExport<unsigned int*>(nullptr, [] {
     OstrivelMaxTreeEnum walk;
@@ -42,7 +43,10 @@ OSTRIVEL_EXPORT unsigned int* GetAllNodes() {
     unsigned int* block = NewHandleList(walk.nodes.size());
     unsigned int k = 0;
     for (INode* node : walk.nodes) {
-      if (node->IsHidden(0, FALSE) == 0) block[1 + k++] = node->GetHandle();
+#ifndef OSTRIVEL_MAX_2024
+      if (node->IsHidden(0, FALSE) != 0) continue;
+#endif
+      block[1 + k++] = node->GetHandle();
     }
     block[0] = k;
     return block;

@@ -2,6 +2,10 @@
 
 #include "returned_memory_registry.h"
 
+INode* NodeFromHandle(ULONG handle) {
+  return ChangeTracker::Instance().CoreInterface()->GetINodeByHandle(handle);
+}
+
 NodeSet NodeSetFromHandles(const unsigned int* handles, int count) {
   NodeSet nodes;
   if (!handles) return nodes;
@@ -31,4 +35,16 @@ int** NodeSetToHandleArray(const NodeSet& nodes) {
     array[i++] = block;
   }
   return array;
+}
+
+int* NodeSetToCount(const NodeSet& nodes) {
+  int* count = new int(0);
+  *count = static_cast<int>(nodes.size());
+  try {
+    CountRegistry().Add(count);
+  } catch (...) {
+    delete count;
+    throw;
+  }
+  return count;
 }

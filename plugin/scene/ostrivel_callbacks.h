@@ -19,7 +19,9 @@ class OstrivelCallbacks : public INodeEventCallback {
   void ModelOtherEvent(NodeKeyTab& nodes) override { OnGeometry(nodes); }
   void MaterialStructured(NodeKeyTab& nodes) override { OnMaterial(nodes); }
   void MaterialOtherEvent(NodeKeyTab& nodes) override { OnMaterial(nodes); }
+#ifndef OSTRIVEL_MAX_2024  // the 2024 build keeps the SDK's empty ControllerStructured
   void ControllerStructured(NodeKeyTab& nodes) override { OnController(nodes); }
+#endif
   void ControllerOtherEvent(NodeKeyTab& nodes) override { OnController(nodes); }
   void Deleted(NodeKeyTab& nodes) override { OnDeleted(nodes); }
 

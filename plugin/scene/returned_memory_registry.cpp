@@ -92,7 +92,10 @@ char* CopyTo(ReturnedMemoryRegistry& registry, const char* text) {
 }  // namespace
 
 ReturnedMemoryRegistry& StringRegistry() { return Registry(kStrings); }
+#ifndef OSTRIVEL_MAX_2024
 ReturnedMemoryRegistry& UploadTableRegistry() { return Registry(kUploadTables); }
+ReturnedMemoryRegistry& TextureStringRegistry() { return Registry(kTextureStrings); }
+#endif
 ReturnedMemoryRegistry& ResultArrayRegistry() { return Registry(kResultArrays); }
 ReturnedMemoryRegistry& RowArrayRegistry() { return Registry(kRowArrays); }
 ReturnedMemoryRegistry& WMeshManager() { return Registry(kWMeshes); }
@@ -100,10 +103,11 @@ ReturnedMemoryRegistry& TriObjectRegistry() { return Registry(kTriObjects); }
 ReturnedMemoryRegistry& HandleArrayRegistry() { return Registry(kHandleArrays); }
 ReturnedMemoryRegistry& IntBlockRegistry() { return Registry(kIntBlocks); }
 ReturnedMemoryRegistry& CountRegistry() { return Registry(kCounts); }
-ReturnedMemoryRegistry& TextureStringRegistry() { return Registry(kTextureStrings); }
 
 char* CopyStringToRegistry(const char* text) { return CopyTo(StringRegistry(), text); }
+#ifndef OSTRIVEL_MAX_2024
 char* CopyStringToTextureRegistry(const char* text) { return CopyTo(TextureStringRegistry(), text); }
+#endif
 
 void ArmRegistryTeardown() {
   struct Teardown {

@@ -52,7 +52,10 @@ class ReturnedMemoryRegistry {
 //   CountRegistry          new int: the count exports' ints
 //   TextureStringRegistry  new char[]: texture record strings (unload only)
 ReturnedMemoryRegistry& StringRegistry();
+#ifndef OSTRIVEL_MAX_2024  // the 2024 build has no upload or texture exports
 ReturnedMemoryRegistry& UploadTableRegistry();
+ReturnedMemoryRegistry& TextureStringRegistry();
+#endif
 ReturnedMemoryRegistry& ResultArrayRegistry();
 ReturnedMemoryRegistry& RowArrayRegistry();
 ReturnedMemoryRegistry& WMeshManager();
@@ -60,11 +63,12 @@ ReturnedMemoryRegistry& TriObjectRegistry();
 ReturnedMemoryRegistry& HandleArrayRegistry();
 ReturnedMemoryRegistry& IntBlockRegistry();
 ReturnedMemoryRegistry& CountRegistry();
-ReturnedMemoryRegistry& TextureStringRegistry();
 
 // A copy of `text` (not null) in StringRegistry / TextureStringRegistry.
 char* CopyStringToRegistry(const char* text);
+#ifndef OSTRIVEL_MAX_2024
 char* CopyStringToTextureRegistry(const char* text);
+#endif
 
 // Makes the registries outlive whatever is created after this call: the
 // library's entry point calls it first, so that its later statics (tracker,

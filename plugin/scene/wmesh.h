@@ -1,8 +1,11 @@
 #pragma once
 // The record kept for every (sub-)mesh handed to the scripting side: either
-// six compressed array texts (FillWMeshText) or counts, bounds, Draco bytes and
-// their hash (EncodeDraco, SetHash, ComputeBounds).
+// six compressed array texts (FillWMeshText) or, in the 2023 build, counts,
+// bounds, Draco bytes and their hash (EncodeDraco, SetHash, ComputeBounds in
+// wmesh_draco.cpp). The 2024 record holds the eight texts only.
+#ifndef OSTRIVEL_MAX_2024
 #include <draco/core/encoder_buffer.h>
+#endif
 
 #include <cstdint>
 #include <string>
@@ -19,6 +22,7 @@ class WMesh {
   WMesh(const WMesh&) = delete;
   WMesh& operator=(const WMesh&) = delete;
 
+#ifndef OSTRIVEL_MAX_2024
   // Counts, material id, bounds and the Draco bytes of `mesh`; the two source
   // pointers borrow the mesh's arrays for ComputeBounds. A mesh Draco cannot
   // encode leaves `encoded` empty and sets `encodeFailed`.
@@ -27,6 +31,7 @@ class WMesh {
   void SetHash(std::string text);
   // The box of the vertices the triangles use; the source mesh must be alive.
   void ComputeBounds();
+#endif
 
   std::string vertices;
   std::string vertexIndices;
@@ -36,6 +41,7 @@ class WMesh {
   std::string uvIndices;
   std::string materialId;
   std::string timingLog;
+#ifndef OSTRIVEL_MAX_2024
   uint64_t vertexFloatCount = 0;
   uint64_t normalFloatCount = 0;
   uint64_t uvFloatCount = 0;
@@ -48,6 +54,7 @@ class WMesh {
   // asked about, uploaded or reported held.
   bool encodeFailed = false;
   std::string hash = "-1";
+#endif
 };
 
 // Sizes in bytes behind the report of FillWMeshText.
@@ -75,6 +82,8 @@ bool CompressesOnPool(const WMeshStats& stats);
 // The six compressed texts, the material id and the timing log of `mesh`.
 void FillWMeshText(WMesh& record, const MaxMesh& mesh, WMeshStats& stats);
 
+#ifndef OSTRIVEL_MAX_2024
+
 // {"min":{"x":..,"y":..,"z":..},"max":{...}} with 4 decimals, no blanks.
 std::string BoundsToJson(const Box3& box);
 
@@ -85,3 +94,4 @@ WMesh* MakeWMesh(ReturnedMemoryRegistry& registry, const MaxMesh& mesh);
 // no box (a sub-mesh), bounded over its triangles' vertices.
 WMesh* MakeHashedWMesh(ReturnedMemoryRegistry& registry, const MaxMesh& mesh,
                        const char* streamId);
+#endif

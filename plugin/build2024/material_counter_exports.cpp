@@ -1,0 +1,31 @@
+// The four exports of the 2024 build's material change counters. They never
+// touch the material set, and the set's exports never touch the counters.
+#include "change_tracker.h"
+#include "node_sets.h"
+#include "plugin_export.h"
+
+using ostrivel::GuardedExport;
+
+OSTRIVEL_EXPORT void ostrivel_editMaterialChangedNodes(int delta, int count,
+                                                       unsigned int* handles) {
+  GuardedExport([&] {
+    ChangeTracker::Instance().EditMaterialChangeCounters(delta,
+                                                         NodeSetFromHandles(handles, count));
+  });
+}
+
+OSTRIVEL_EXPORT int** ostrivel_GetMaterialChangedNodes() {
+  return GuardedExport<int**>(nullptr, [] {
+    return NodeSetToHandleArray(ChangeTracker::Instance().CollectCounterChangedNodes());
+  });
+}
+
+OSTRIVEL_EXPORT int* ostrivel_GetMaterialChangedNodesCount() {
+  return GuardedExport<int*>(nullptr, [] {
+    return NodeSetToCount(ChangeTracker::Instance().CollectCounterChangedNodes());
+  });
+}
+
+OSTRIVEL_EXPORT void ostrivel_ClearAllMaterialChangedNodes() {
+  GuardedExport([] { ChangeTracker::Instance().ClearMaterialChangeCounters(); });
+}

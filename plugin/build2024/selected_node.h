@@ -1,0 +1,7 @@
+#pragma once
+// The 2024 build finds the node of GetWMeshFromNode in the selection only.
+#include "maxsdk.h"
+
+// The first selected node whose handle is `handle`, or null when no selected
+// node has it (also when the node exists but is not selected).
+INode* SelectedNodeByHandle(ULONG handle);

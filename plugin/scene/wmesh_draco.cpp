@@ -1,0 +1,102 @@
+// The 2023 build's Draco side of the WMesh record: counts, Draco bytes, hash
+// and bounds, and the records made from them.
+#include <iomanip>
+#include <limits>
+#include <memory>
+#include <sstream>
+
+#include "draco_mesh_encoder.h"
+#include "max_mesh.h"
+#include "md5_hex.h"
+#include "returned_memory_registry.h"
+#include "wmesh.h"
+
+void WMesh::EncodeDraco(const MaxMesh& mesh) {
+  materialId = mesh.materialId;
+  vertexFloatCount = mesh.vertexFloatCount;
+  normalFloatCount = mesh.normalFloatCount;
+  uvFloatCount = mesh.uvFloatCount;
+  triangleCount = mesh.indexCount / 3;
+  bounds = mesh.bounds;
+  sourceVertices = mesh.vertices.get();
+  sourceVertexIndices = mesh.vertexIndices.get();
+  if (!vertexFloatCount || !normalFloatCount || !uvFloatCount || !triangleCount ||
+      !mesh.vertices || !mesh.vertexIndices || !mesh.normals || !mesh.uvs) {
+    return;
+  }
+  TriangleArrays arrays;
+  arrays.vertices = mesh.vertices.get();
+  arrays.vertexFloatCount = mesh.vertexFloatCount;
+  arrays.normals = mesh.normals.get();
+  arrays.normalFloatCount = mesh.normalFloatCount;
+  arrays.uvs = mesh.uvs.get();
+  arrays.uvFloatCount = mesh.uvFloatCount;
+  arrays.vertexIndices = mesh.vertexIndices.get();
+  arrays.normalIndices = mesh.normalIndices.get();
+  arrays.uvIndices = mesh.uvIndices.get();
+  arrays.indexCount = mesh.indexCount;
+  encodeFailed = true;  // stays set if the encoder throws
+  encodeFailed = !EncodeTrianglesToDraco(arrays, encoded);
+}
+
+void WMesh::SetHash(std::string text) {
+  std::string bytes(encoded.data(), encoded.size());
+  bytes += text;
+  hash = Md5Hex(bytes);
+}
+
+void WMesh::ComputeBounds() {
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  Point3 low(kLargest, kLargest, kLargest);
+  Point3 high(-kLargest, -kLargest, -kLargest);
+  const uint64_t corners = 3 * triangleCount;
+  for (uint64_t i = 0; triangleCount && i < corners; ++i) {
+    const float* p = sourceVertices + 3 * static_cast<int64_t>(sourceVertexIndices[i]);
+    for (int k = 0; k < 3; ++k) {
+      if (p[k] < low[k]) low[k] = p[k];
+      if (p[k] > high[k]) high[k] = p[k];
+    }
+  }
+  bounds.pmin = low;
+  bounds.pmax = high;
+}
+
+std::string BoundsToJson(const Box3& box) {
+  std::ostringstream json;
+  json << std::fixed << std::setprecision(4);
+  json << "{\"min\":{\"x\":" << box.pmin.x << ",\"y\":" << box.pmin.y << ",\"z\":" << box.pmin.z
+       << "},";
+  json << "\"max\":{\"x\":" << box.pmax.x << ",\"y\":" << box.pmax.y << ",\"z\":" << box.pmax.z
+       << "}}";
+  return json.str();
+}
+
+namespace {
+
+template <class Fill>
+WMesh* MakeRegisteredWMesh(ReturnedMemoryRegistry& registry, Fill&& fill) {
+  auto record = std::make_unique<WMesh>();
+  try {
+    fill(*record);
+  } catch (const std::exception&) {
+    // The record keeps what was filled, but never the bytes of a cut-short encode.
+    if (record->encodeFailed) record->encoded.Clear();
+  }
+  registry.Add(record.get());
+  return record.release();
+}
+
+}  // namespace
+
+WMesh* MakeWMesh(ReturnedMemoryRegistry& registry, const MaxMesh& mesh) {
+  return MakeRegisteredWMesh(registry, [&](WMesh& record) { record.EncodeDraco(mesh); });
+}
+
+WMesh* MakeHashedWMesh(ReturnedMemoryRegistry& registry, const MaxMesh& mesh,
+                       const char* streamId) {
+  return MakeRegisteredWMesh(registry, [&](WMesh& record) {
+    record.EncodeDraco(mesh);
+    record.SetHash(streamId);
+    if (record.bounds.IsEmpty()) record.ComputeBounds();
+  });
+}
