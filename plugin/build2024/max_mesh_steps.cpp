@@ -1,7 +1,7 @@
 // The 2024 build's own steps of the mesh extraction: texture coordinates as
 // the mesh holds them (u, v, w), and material groups 1..N of the
 // multi-material's slot count, with the mesh debug lines.
-#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "max_mesh.h"
@@ -16,7 +16,7 @@ void MaxMesh::GetUVs(const UVVert* textureVertices, int count) {
   }
   uvFloatCount = 3 * static_cast<uint64_t>(count);
   uvs = std::make_unique<float[]>(uvFloatCount);
-  std::copy_n(&textureVertices[0].x, uvFloatCount, uvs.get());
+  std::memcpy(uvs.get(), textureVertices, uvFloatCount * sizeof(float));  // packed Point3s
 }
 
 void MaxMesh::GetSubMeshesIndices(const Face* faces, int faceCount, Mtl* multiMaterial) {
