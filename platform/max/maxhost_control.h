@@ -156,4 +156,6 @@ MAXHOST_C_API void MaxHost_SetProjectFolder(const char* folder);
  * messages), 4 being undo; -1 for another kind. */
 MAXHOST_C_API int MaxHost_SuspendCount(int kind);
 
+#include "maxhost_startup.h"
+
 #endif /* MAXHOST_CONTROL_H */

@@ -365,9 +365,15 @@ class MAXHOST_CLASS IScene {
   virtual int EnumTree(ITreeEnumProc* proc, DWORD flags = 0, bool visitAll = true) = 0;
 };
 
+class IActionManager;
+class IMenuManager;
+
 class MAXHOST_CLASS Interface {
  public:
   virtual ~Interface();
+  // Null while a test has taken the manager away (MaxHost_SetManagers).
+  IActionManager* GetActionManager();
+  IMenuManager* GetMenuManager();
   // The node with this handle, or null.
   virtual INode* GetINodeByHandle(ULONG handle) = 0;
   virtual TimeValue GetTime() = 0;
@@ -461,3 +467,4 @@ MAXHOST_FN ISceneEventManager* GetISceneEventManager();
 MAXHOST_FN BOOL filein_script_ex(const MCHAR* path, MCHAR* errorMessage, bool quiet);
 
 #include "maxsdk_ui.h"
+#include "maxsdk_gup.h"
