@@ -1,0 +1,41 @@
+// The start-up plug-in's DLL entry, its string loading and the plug-in exports.
+#include "gup_module.h"
+
+#include "maxsdk.h"
+#include "ostrivel_class_desc.h"
+#include "resource_ids.h"
+
+#define GUP_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+HINSTANCE instance = nullptr;  // set at process attach, never cleared
+
+BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    instance = module;
+    DisableThreadLibraryCalls(module);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+WINHOST_DLL_ENTRY(DllMain)
+
+HINSTANCE GupInstance() { return instance; }
+
+const wchar_t* LoadResourceString(int id) {
+  static wchar_t buffer[256];
+  if (!instance) return nullptr;
+  return LoadStringW(instance, static_cast<UINT>(id), buffer, 256) > 0 ? buffer : nullptr;
+}
+
+GUP_EXPORT const MCHAR* LibDescription() { return LoadResourceString(IDS_LIB_DESCRIPTION); }
+
+GUP_EXPORT int LibNumberClasses() { return 1; }
+
+GUP_EXPORT ClassDesc* LibClassDesc(int i) { return i == 0 ? TheOstrivelClassDesc() : nullptr; }
+
+// The SDK this build is made with: release, API number and revision.
+GUP_EXPORT ULONG LibVersion() { return VERSION_3DSMAX; }

@@ -1,0 +1,30 @@
+#pragma once
+// The global utility plug-in object and the callback of its action table.
+#include "maxsdk.h"
+
+class OstrivelGUP;
+
+class OstrivelActionCallback : public ActionCallback {
+ public:
+  explicit OstrivelActionCallback(OstrivelGUP* plugin) : plugin_(plugin) {}
+  ~OstrivelActionCallback() override = default;
+  // Files in the start script for "Show Ostrivel Toolbar"; the other actions do nothing.
+  BOOL ExecuteAction(int id) override;
+
+ private:
+  [[maybe_unused]] OstrivelGUP* plugin_;
+};
+
+class OstrivelGUP : public GUP {
+ public:
+  ~OstrivelGUP() override;
+  // Activates the action table and puts the product's submenu into the main
+  // menu bar. Always keeps the plug-in loaded.
+  DWORD Start() override;
+  void Stop() override;
+  DWORD_PTR Control(DWORD) override { return 0; }
+  void DeleteThis() override { delete this; }
+
+ private:
+  OstrivelActionCallback* callback_ = nullptr;
+};
