@@ -1,9 +1,11 @@
 // ostrivel_demo [--nodes N] [--triangles T]
-// Starts the local service stand-in, lays out a bpy_ostrivel tree with the
-// deliverables and a session, builds a scene in the 3ds Max stand-in and
-// drives the exports as the scripting side does: a first upload, a second
-// pass that finds everything held, and an edit whose parts alone go up.
-// Exits non-zero when a pass disagrees with what the service holds.
+// Starts the local service stand-in, lays out an installation (the start-up
+// plug-in in an ext_c folder, the start script beside it, a bpy_ostrivel tree
+// with the deliverables and a session), starts the 3ds Max stand-in as 3ds
+// Max starts (the plug-in's submenu, Shift+W filing in the start script),
+// builds a scene and drives the exports as the start script's side does: a
+// first upload, a second pass that finds everything held, and an edit whose
+// parts alone go up. Exits non-zero when a step disagrees with what it should.
 #include <dlfcn.h>
 #include <httplib.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <iostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -218,20 +221,58 @@ bool Report(const char* title, const PassResult& r, long long uploaded, long lon
   return ok;
 }
 
+// 3ds Max's start-up with the start-up plug-in in <root>/ext_c/plugins: its
+// submenu, and Shift+W filing in the start script that lies beside ext_c.
+bool StartMax(const fs::path& root) {
+  const fs::path plugins = root / "ext_c" / "plugins";
+  fs::create_directories(plugins);
+  fs::copy_file(fs::path(OSTRIVEL_BIN_DIR) / "ostrivel_2023.gup", plugins / "ostrivel_2023.gup",
+                fs::copy_options::overwrite_existing);
+  std::ofstream(root / "ostrivel_start.py") << "# The scripting side's start script: loads max_ostrivel_2023 and "
+                                               "ostrivel_common from bpy_ostrivel/bin.\n";
+  MaxHost_Reset();
+  MaxHost_SetSdkVersion(0x61A83E00);
+  if (MaxHost_LoadPlugin((plugins / "ostrivel_2023.gup").c_str()) != 0) {
+    std::printf("3ds Max start-up\n  ! the start-up plug-in did not load\n");
+    return false;
+  }
+  std::printf("3ds Max start-up: ext_c/plugins/ostrivel_2023.gup loaded\n");
+  // The product's submenu and its items, as the main menu bar shows them.
+  std::istringstream bar(MaxHost_DescribeMenuBar());
+  int position = 0, found = -1;
+  for (std::string line; std::getline(bar, line);) {
+    const bool item = line.rfind("  ", 0) == 0;
+    if (!item && found >= 0 && position > found) break;
+    if (!item && line == "Ostrivel (&W)") found = position;
+    if (found >= 0) std::printf("  %s%s\n", line.c_str(), item ? "" : ("  (main menu item " + std::to_string(position) + ")").c_str());
+    if (!item) ++position;
+  }
+  const int pressed = MaxHost_PressHotkey("Shift+W");
+  const std::string filed = MaxHost_FileInCount() == 1 ? MaxHost_FileIn(0) : "";
+  std::printf("  Shift+W: action returned %d, filed in %s\n", pressed, filed.empty() ? "nothing" : filed.c_str());
+  bool ok = true;
+  std::error_code error;
+  if (found < 0) ok = false, std::printf("  ! no Ostrivel (&W) submenu on the main menu bar\n");
+  if (pressed != 1 || filed.empty() || !fs::equivalent(filed, root / "ostrivel_start.py", error))
+    ok = false, std::printf("  ! Shift+W did not file in %s\n", (root / "ostrivel_start.py").c_str());
+  return ok;
+}
+
 int Run(int nodes, int triangles) {
   const fs::path root = fs::temp_directory_path() / ("ostrivel-demo-" + std::to_string(getpid()));
   fs::remove_all(root);
   Progress("starting the local service ...");
   LocalServiceProcess service(root / "service");
+  Progress("");
+  bool ok = StartMax(root);
+  // From here on, what the start script's side does: load the libraries and call them.
   Demo demo(root, service);
-  MaxHost_Reset();
 
   Progress("building the scene ...");
   const DemoScene scene = BuildDemoScene(nodes, triangles);
   const std::string stream = demo.CreateStream();
   Progress("");
   std::printf("local service https://%s, stream %s\n", service.host().c_str(), stream.c_str());
-  bool ok = true;
 
   // Pass 1: every visible node; the shared geometry goes up once.
   std::vector<int> all = demo.AllNodes();
@@ -270,8 +311,9 @@ int Run(int nodes, int triangles) {
   demo.Commit(stream, third, "edited the facade");
   demo.Release();
 
-  std::printf("%s\n", ok ? "All passes agree with what the service holds."
-                         : "A pass disagrees with what the service holds.");
+  std::printf("%s\n", ok ? "Start-up and all passes agree with what the service holds."
+                         : "A step disagrees with what it should give.");
+  MaxHost_ShutDown();
   fs::remove_all(root);
   return ok ? 0 : 1;
 }
