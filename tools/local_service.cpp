@@ -6,6 +6,12 @@ namespace testsupport {
 
 LocalService::LocalService() : service_(&ca_), store_(&ca_), objects_(store_) {
   service_.SetHandler([this](const httplib::Request& req, httplib::Response& res) {
+    if (login_.Handle(req, res)) return true;
+    if (!login_.Accepts(req.get_header_value("Cookie")) && req.path.rfind("/ostrivel/", 0) == 0) {
+      res.status = 401;
+      res.set_content(R"({"error":"not signed in"})", "application/json");
+      return true;
+    }
     return graphql_.Handle(req, res) || Stats(req, res) || objects_.Handle(req, res);
   });
 }

@@ -1,11 +1,13 @@
 #pragma once
 // The whole local service on 127.0.0.1: GraphQL streams, branches and
 // commits, the object service (credentials, diff from what it holds, direct
-// and asynchronous uploads) and an object store that checks signatures.
+// and asynchronous uploads), an object store that checks signatures, and the
+// sign-in page of the login window.
 #include <memory>
 #include <string>
 
 #include "graphql_service.h"
+#include "login_page.h"
 #include "object_service_stand_in.h"
 #include "object_store_stand_in.h"
 #include "service_stand_in.h"
@@ -29,6 +31,7 @@ class LocalService {
   ObjectStoreStandIn store_;
   ObjectServiceStandIn objects_;
   GraphqlService graphql_;
+  LoginPage login_;
 };
 
 }  // namespace testsupport

@@ -74,6 +74,8 @@ WINHOST_API int CopyAcceleratorTableW(HACCEL table, ACCEL* entries, int count);
 // characters and a NUL, and the call returns size.
 WINHOST_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 WINHOST_API BOOL DisableThreadLibraryCalls(HMODULE module);
+// The program's own module for a null name; named modules are not looked up here (null).
+WINHOST_API HMODULE GetModuleHandleW(LPCWSTR moduleName);
 // Opens a URL (verb "open") with the configured opener; returns a value above 32 on success.
 WINHOST_API HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters,
                                     LPCWSTR directory, int show);

@@ -1,5 +1,7 @@
 #include "winapi.h"
 
+#include <link.h>
+
 #include <algorithm>
 #include <string>
 
@@ -29,6 +31,23 @@ WINHOST_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) 
 }
 
 WINHOST_API BOOL DisableThreadLibraryCalls(HMODULE) { return TRUE; }
+
+WINHOST_API HMODULE GetModuleHandleW(LPCWSTR moduleName) {
+  if (moduleName) return nullptr;
+  // The first object the loader lists is the program; any address in its first segment names it.
+  const void* inProgram = nullptr;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        for (int i = 0; i < info->dlpi_phnum; ++i)
+          if (info->dlpi_phdr[i].p_type == PT_LOAD) {
+            *static_cast<const void**>(out) = reinterpret_cast<const void*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+            break;
+          }
+        return 1;
+      },
+      &inProgram);
+  return WinhostModuleOf(inProgram);
+}
 
 WINHOST_API HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR, int) {
   // SE_ERR_NOASSOC (31) for what only a real shell could do.

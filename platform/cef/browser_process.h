@@ -1,0 +1,133 @@
+#pragma once
+// The browser process: framework state, browsers and their frames, as the UI thread sees them.
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cef_app.h"
+#include "cef_task.h"
+#include "cefhost_control.h"
+#include "page_fetch.h"
+#include "renderer_link.h"
+#include "task_thread.h"
+
+namespace cefhost {
+
+class BrowserImpl;
+
+// A frame as the browser process knows it: what its renderer reported.
+class FrameProxy : public CefFrame {
+ public:
+  FrameProxy(int browserId, int64_t id, bool isMain, std::string url, std::string name)
+      : browserId_(browserId), id_(id), isMain_(isMain), url_(std::move(url)), name_(std::move(name)) {}
+  bool IsValid() override;
+  bool IsMain() override { return isMain_; }
+  CefString GetName() override;
+  int64_t GetIdentifier() override { return id_; }
+  CefString GetURL() override;
+  CefRefPtr<CefBrowser> GetBrowser() override;
+  CefRefPtr<CefV8Context> GetV8Context() override { return nullptr; }
+  void SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) override;
+  void SetUrl(const std::string& url);
+
+ private:
+  const int browserId_;
+  const int64_t id_;
+  const bool isMain_;
+  std::mutex mutex_;
+  std::string url_, name_;
+  IMPLEMENT_REFCOUNTING(FrameProxy);
+};
+
+class BrowserImpl : public CefBrowser, public CefBrowserHost {
+ public:
+  BrowserImpl(int id, CefRefPtr<CefClient> client, std::string url, const CefWindowInfo& info);
+
+  CefRefPtr<CefBrowserHost> GetHost() override { return this; }
+  int GetIdentifier() override { return id_; }
+  bool IsSame(CefRefPtr<CefBrowser> that) override { return that && that->GetIdentifier() == id_; }
+  bool IsPopup() override { return false; }
+  bool IsLoading() override;
+  bool HasDocument() override;
+  CefRefPtr<CefFrame> GetMainFrame() override { return main_; }
+  CefRefPtr<CefFrame> GetFrame(int64_t identifier) override;
+  size_t GetFrameCount() override;
+  void GetFrameIdentifiers(std::vector<int64_t>& identifiers) override;
+
+  CefRefPtr<CefBrowser> GetBrowser() override { return this; }
+  void CloseBrowser(bool force_close) override;
+  CefWindowHandle GetWindowHandle() override;
+  CefRefPtr<CefClient> GetClient() override;
+
+  // UI thread.
+  void Open();
+  std::shared_ptr<RendererLink> Link();
+  int Loads();
+  bool Created();
+  static int64_t MainFrameId(int browserId) { return (static_cast<int64_t>(browserId) << 32) | 1; }
+
+ private:
+  void OnRendererMessage(Wire w);
+  void OnRendererGone();
+  void OnFetched(const FetchResult& result);
+  void FinishLoad(int status, bool failed);
+  CefRefPtr<CefLifeSpanHandler> LifeSpan();
+  CefRefPtr<CefLoadHandler> LoadHandler();
+
+  const int id_;
+  const std::string url_;
+  const CefWindowInfo info_;
+  const CefRefPtr<FrameProxy> main_;
+  std::mutex mutex_;
+  CefRefPtr<CefClient> client_;
+  CefWindowHandle window_ = nullptr;
+  std::shared_ptr<RendererLink> link_;
+  std::vector<CefRefPtr<FrameProxy>> frames_;  // main first, then in creation order
+  bool created_ = false;
+  bool closed_ = false;
+  bool loading_ = false;
+  bool hasDocument_ = false;
+  int loads_ = 0;
+  int status_ = 0;
+  IMPLEMENT_REFCOUNTING(BrowserImpl);
+};
+
+struct PendingRequest {
+  int browser = 0;
+  bool done = false;
+  bool ok = false;
+  std::string text;
+};
+
+// Everything of the framework in this process; made once and kept for the life of the process.
+struct Host {
+  std::mutex mutex;
+  std::condition_variable changed;  // loads, closes, renderer ends, request answers
+  bool initialized = false;
+  bool failInitialize = false;
+  bool noCookieManager = false;
+  int refuseCreations = 0;
+  bool haveSettings = false;
+  std::string settingsText;
+  std::string commandLineText;
+  std::string subprocessPath;
+  CefRefPtr<CefApp> app;
+  TaskThread ui, io;
+  int nextBrowserId = 1;
+  std::map<int, CefRefPtr<BrowserImpl>> browsers;  // asked for and not yet closed
+  std::vector<std::shared_ptr<RendererLink>> links;
+  int64_t nextRequest = 1;
+  std::map<int64_t, PendingRequest> pending;
+  CefHost_CreateWindowFn createWindow = nullptr;
+  CefHost_DestroyWindowFn destroyWindow = nullptr;
+};
+
+Host& TheHost();
+CefRefPtr<BrowserImpl> FindBrowser(int id);
+// Sends a request to the browser's renderer and waits for its answer (ScriptResult).
+bool Request(int browser, Wire wire, int timeoutMs, std::string& text);
+
+}  // namespace cefhost

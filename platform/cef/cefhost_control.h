@@ -1,0 +1,51 @@
+#pragma once
+// The browser stand-in's control surface for tests, the demo and Python (ctypes): plain C calls.
+// Texts are written into (out, size) as NUL-terminated UTF-8, cut to fit; calls return the full
+// length, so a caller can measure with a null buffer.
+#include <stdint.h>
+
+#define CEFHOST_CONTROL extern "C" __attribute__((visibility("default")))
+
+// The next `count` CefBrowserHost::CreateBrowser calls return false.
+CEFHOST_CONTROL void CefHost_RefuseNextCreations(int count);
+// Non-zero: CefInitialize returns false (and starts nothing) until told otherwise.
+CEFHOST_CONTROL void CefHost_FailInitialize(int fail);
+// Non-zero: CefCookieManager::GetGlobalManager returns null.
+CEFHOST_CONTROL void CefHost_OfferNoCookieManager(int none);
+
+// 1 while the framework is initialised.
+CEFHOST_CONTROL int CefHost_IsInitialized(void);
+// The settings CefInitialize was given, one "name=value" line each; -1 before any CefInitialize.
+CEFHOST_CONTROL int CefHost_Settings(char* out, int size);
+// The browser process's command line after OnBeforeCommandLineProcessing, as one text.
+CEFHOST_CONTROL int CefHost_CommandLine(char* out, int size);
+
+// Identifiers of the open browsers (OnAfterCreated has run), oldest first; returns the count.
+CEFHOST_CONTROL int CefHost_ListBrowsers(int* ids, int max);
+// Waits until browser `id` has finished `loads` page loads (failed ones count); 1 yes, 0 no.
+CEFHOST_CONTROL int CefHost_WaitForLoads(int browser, int loads, int timeoutMs);
+// The frames of a browser, main frame first, then in the order they were created.
+CEFHOST_CONTROL int CefHost_ListFrames(int browser, long long* ids, int max);
+// Runs `script` in the frame's current context and writes its result as text. Returns the
+// length; -1 when the frame, its renderer or the answer is missing (timeout); -2 when the
+// script threw (out then holds the error).
+CEFHOST_CONTROL int CefHost_RunScript(int browser, long long frame, const char* script, char* out,
+                                      int size, int timeoutMs);
+// A new script context for the frame (same identifier, same page text); 1 done, 0 not.
+CEFHOST_CONTROL int CefHost_ReloadFrame(int browser, long long frame, int timeoutMs);
+// Process id of the browser's renderer; -1 when none.
+CEFHOST_CONTROL int CefHost_RendererPid(int browser);
+
+// Stores a cookie as if `url` had answered with the Set-Cookie header `setCookie`; 1 stored.
+CEFHOST_CONTROL int CefHost_SetCookie(const char* url, const char* setCookie);
+// The cookie store in first-set order, one "name\tvalue\tdomain\tpath\n" line per cookie.
+CEFHOST_CONTROL int CefHost_Cookies(char* out, int size);
+CEFHOST_CONTROL void CefHost_ClearCookies(void);
+
+// Browser windows come from these (e.g. the Win32 stand-in's window calls); without them a
+// browser has no window handle.
+typedef void* (*CefHost_CreateWindowFn)(void* parent, uint32_t style, int x, int y, int width,
+                                        int height);
+typedef void (*CefHost_DestroyWindowFn)(void* window);
+CEFHOST_CONTROL void CefHost_SetWindowFunctions(CefHost_CreateWindowFn create,
+                                                CefHost_DestroyWindowFn destroy);

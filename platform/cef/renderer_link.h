@@ -1,0 +1,58 @@
+#pragma once
+// One renderer child process and the two pipes to it, each drained by a thread of its own.
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "wire.h"
+
+namespace cefhost {
+
+class RendererLink {
+ public:
+  using OnMessage = std::function<void(Wire)>;
+  using OnGone = std::function<void()>;
+  // Starts `argv[0]` with the pipes on descriptors 3 (from us) and 4 (to us); null when it cannot start.
+  static std::shared_ptr<RendererLink> Spawn(const std::vector<std::string>& argv, OnMessage onMessage,
+                                             OnGone onGone);
+  ~RendererLink();
+
+  // Queued for the writer thread; false once the renderer is gone or the link closed.
+  bool Send(const Wire& wire);
+  // No more sends: the renderer reads the end of its stream and exits.
+  void Close();
+  // Ends the child at once when it still runs.
+  void Kill();
+  void Join();
+  // After Join: the callbacks (and what they hold) are let go.
+  void DropCallbacks();
+  pid_t pid() const { return pid_; }
+  bool Gone() const;
+
+ private:
+  RendererLink() = default;
+  void Read();
+  void Write();
+
+  pid_t pid_ = -1;
+  int toChild_ = -1;
+  int fromChild_ = -1;
+  OnMessage onMessage_;
+  OnGone onGone_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::string> queue_;
+  bool closing_ = false;
+  bool gone_ = false;
+  bool reaped_ = false;
+  std::thread reader_, writer_;
+};
+
+}  // namespace cefhost

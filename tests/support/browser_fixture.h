@@ -1,0 +1,112 @@
+#pragma once
+// Browser stand-in fixtures: an HTTPS page server trusted through OSTRIVEL_CA_BUNDLE, a client
+// that records what the framework calls, and a test base that starts the framework with the
+// browser helper program as its renderer.
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cefsdk.h"
+#include "cefhost_control.h"
+#include "service_stand_in.h"
+
+namespace testsupport {
+
+// The CA of this test process; the first call points OSTRIVEL_CA_BUNDLE at it.
+const TestCa& ProcessCa();
+
+class PageServer {
+ public:
+  PageServer();
+  // GET `path` answers `html`, setting each of `setCookies`.
+  void Page(const std::string& path, const std::string& html, std::vector<std::string> setCookies = {});
+  void Redirect(const std::string& path, const std::string& location, std::vector<std::string> setCookies = {});
+  std::string Url(const std::string& path) const { return "https://" + service_.host() + path; }
+  std::vector<RecordedRequest> RequestsTo(const std::string& path) const { return service_.RequestsTo(path); }
+
+ private:
+  struct Answer {
+    int status = 200;
+    std::string body, location;
+    std::vector<std::string> cookies;
+  };
+  ServiceStandIn service_;
+  mutable std::mutex mutex_;
+  std::map<std::string, Answer> pages_;
+};
+
+struct ReceivedMessage {
+  std::string name;
+  std::vector<std::string> args;
+  std::vector<CefValueType> types;
+  int64_t frame = 0;
+};
+
+class RecordingClient : public CefClient,
+                        public CefLifeSpanHandler,
+                        public CefDisplayHandler,
+                        public CefLoadHandler {
+ public:
+  CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
+  CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+  CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefProcessId source,
+                                CefRefPtr<CefProcessMessage> message) override;
+  void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) override;
+  void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
+  bool DoClose(CefRefPtr<CefBrowser> browser) override;
+  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
+  void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, ErrorCode code,
+                   const CefString& text, const CefString& url) override;
+
+  int CreatedCount();
+  int CreatedCountLocked() const { return created_; }  // inside WaitFor only
+  int LastCreatedId();
+  // For WaitFor predicates, which run under the lock.
+  const std::vector<ReceivedMessage>& MessagesLocked() const { return messages_; }
+  const std::vector<std::string>& EventsLocked() const { return events_; }
+  // Waits (bounded) until `predicate` holds; it runs under the client's lock.
+  bool WaitFor(const std::function<bool()>& predicate);
+  // Copies, under the lock.
+  std::vector<ReceivedMessage> Messages();
+  std::vector<std::string> Events();  // "created", "doclose", "beforeclose", "title:...", "error:<code>"
+  CefRefPtr<CefBrowser> Browser(size_t index);
+  // Answers a received message through the frame that sent it.
+  void Answer(size_t messageIndex, const CefString& name, const std::vector<std::string>& args);
+  bool createdOnUiThread = true;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<ReceivedMessage> messages_;
+  std::vector<CefRefPtr<CefFrame>> frames_;
+  std::vector<std::string> events_;
+  std::vector<CefRefPtr<CefBrowser>> browsers_;
+  int created_ = 0;
+  int lastCreated_ = 0;
+  IMPLEMENT_REFCOUNTING(RecordingClient);
+};
+
+// Starts the framework with max_ostrivel_webprocess as the sub-process program; ends it after.
+class BrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Serves `html` at `path`, opens a browser on it and waits for the load; the browser id.
+  int Open(const std::string& html, const std::string& path = "/page");
+  int OpenUrl(const std::string& url);
+  std::vector<long long> Frames(int browser);
+  // Runs `script` in the frame; the result text, or "<failed>" / "<threw: ...>".
+  std::string Run(int browser, long long frame, const std::string& script);
+
+  PageServer server;
+  CefRefPtr<RecordingClient> client = new RecordingClient();
+};
+
+constexpr int kWaitMs = 20000;
+
+}  // namespace testsupport
