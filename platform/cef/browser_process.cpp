@@ -218,6 +218,17 @@ bool BrowserImpl::Created() {
   return created_ && !closed_;
 }
 
+void BrowserImpl::Detach() {
+  CefRefPtr<CefClient> client;
+  std::shared_ptr<RendererLink> link;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    client.swap(client_);
+    link.swap(link_);
+  }
+}
+
 CefRefPtr<CefLifeSpanHandler> BrowserImpl::LifeSpan() {
   const auto client = GetClient();
   return client ? client->GetLifeSpanHandler() : nullptr;
@@ -523,6 +534,7 @@ void CefShutdown() {
     link->Join();
     link->DropCallbacks();
   }
+  for (auto& [id, browser] : browsers) browser->Detach();
 }
 
 void CefEnableHighDPISupport() {}

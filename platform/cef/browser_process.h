@@ -67,6 +67,8 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   std::shared_ptr<RendererLink> Link();
   int Loads();
   bool Created();
+  // At shutdown: lets go of the client and the renderer link (they may refer back to this).
+  void Detach();
   static int64_t MainFrameId(int browserId) { return (static_cast<int64_t>(browserId) << 32) | 1; }
 
  private:

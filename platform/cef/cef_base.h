@@ -109,7 +109,9 @@ class CEFHOST_API CefString {
  public:
   CefString() = default;
   CefString(const CefString& other) : own_{other.p_->str} {}
-  CefString(CefString&& other) noexcept : own_{std::move(other.p_->str)} {}
+  // An attached source keeps its text: only an owned one is moved from.
+  CefString(CefString&& other) noexcept
+      : own_{other.p_ == &other.own_ ? std::move(other.own_.str) : other.p_->str} {}
   CefString(const std::string& utf8);
   CefString(const char* utf8);
   CefString(const std::wstring& wide) : own_{wide} {}

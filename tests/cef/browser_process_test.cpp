@@ -13,14 +13,7 @@ using testsupport::BrowserTest;
 using testsupport::kWaitMs;
 using testsupport::RecordingClient;
 
-std::string Text(int (*read)(char*, int)) {
-  const int n = read(nullptr, 0);
-  if (n < 0) return "<none>";
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  read(s.data(), static_cast<int>(s.size()));
-  s.resize(static_cast<size_t>(n));
-  return s;
-}
+using testsupport::ControlText;
 
 // Names the helper program on the command line, as the plug-in's application object does.
 class CommandLineApp : public CefApp, public CefBrowserProcessHandler {
@@ -56,15 +49,15 @@ class Framework : public ::testing::Test {
 
 TEST_F(Framework, TheBrowserProcessStartsWithTheGivenSettingsAndTheHelperOnItsCommandLine) {
   EXPECT_EQ(-1, CefExecuteProcess(CefMainArgs(GetModuleHandleW(nullptr)), nullptr, nullptr));
-  EXPECT_EQ("<none>", Text(CefHost_Settings));
+  EXPECT_EQ("<none>", ControlText(CefHost_Settings));
   CefRefPtr<CommandLineApp> app = new CommandLineApp();
   ASSERT_TRUE(CefInitialize(CefMainArgs(), Settings(), app, nullptr));
   EXPECT_EQ(1, CefHost_IsInitialized());
-  const std::string settings = Text(CefHost_Settings);
+  const std::string settings = ControlText(CefHost_Settings);
   for (const char* line : {"no_sandbox=1\n", "multi_threaded_message_loop=1\n", "cache_path=/tmp/cache\n",
                            "log_file=why.log\n", "browser_subprocess_path=\n", "persist_session_cookies=0\n"})
     EXPECT_NE(std::string::npos, settings.find(line)) << line;
-  EXPECT_NE(std::string::npos, Text(CefHost_CommandLine).find("--browser-subprocess-path=" +
+  EXPECT_NE(std::string::npos, ControlText(CefHost_CommandLine).find("--browser-subprocess-path=" +
                                                                (testsupport::BuildBin() / "max_ostrivel_webprocess.exe").string()));
   EXPECT_FALSE(CefInitialize(CefMainArgs(), Settings(), app, nullptr));  // once per process
 

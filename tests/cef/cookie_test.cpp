@@ -8,13 +8,7 @@ namespace {
 
 using testsupport::BrowserTest;
 
-std::string Cookies() {
-  const int n = CefHost_Cookies(nullptr, 0);
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  CefHost_Cookies(s.data(), static_cast<int>(s.size()));
-  s.resize(static_cast<size_t>(n));
-  return s;
-}
+std::string Cookies() { return testsupport::ControlText(CefHost_Cookies); }
 
 TEST(CookieRules, SetCookieFollowsTheBrowsersDomainAndPathRules) {
   const struct {

@@ -1,3 +1,4 @@
+// Browser stand-in fixtures: the page server, the recording client and the framework test base.
 #include "browser_fixture.h"
 
 #include <chrono>
@@ -6,6 +7,15 @@
 #include "bpy_tree.h"
 
 namespace testsupport {
+
+std::string ControlText(int (*read)(char*, int)) {
+  const int n = read(nullptr, 0);
+  if (n < 0) return "<none>";
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  read(s.data(), static_cast<int>(s.size()));
+  s.resize(static_cast<size_t>(n));
+  return s;
+}
 
 const TestCa& ProcessCa() {
   static const TestCa* ca = [] {

@@ -16,6 +16,9 @@
 
 namespace testsupport {
 
+// A text of the control surface (e.g. CefHost_Cookies) read whole; "<none>" when it answers -1.
+std::string ControlText(int (*read)(char* out, int size));
+
 // The CA of this test process; the first call points OSTRIVEL_CA_BUNDLE at it.
 const TestCa& ProcessCa();
 

@@ -9,13 +9,7 @@
 
 namespace {
 
-std::string Cookies() {
-  const int n = CefHost_Cookies(nullptr, 0);
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  CefHost_Cookies(s.data(), static_cast<int>(s.size()));
-  s.resize(static_cast<size_t>(n));
-  return s;
-}
+std::string Cookies() { return testsupport::ControlText(CefHost_Cookies); }
 
 int Status(const std::string& host, const std::string& ca, const std::string& cookie) {
   httplib::Client client("https://" + host);
