@@ -7,14 +7,16 @@
 
 #include "cossdk.h"
 
-// A new client for temporary credentials, or none when the kit refuses to make one.
+// A new client for temporary credentials, or none when the kit refuses to make one
+// or a credential or the region holds a control character.
 std::unique_ptr<qcloud_cos::CosAPI> CreateCosClient(uint64_t appId, const std::string& region,
                                                     const std::string& tempAccessKeyId,
                                                     const std::string& tempAccessKeySecret,
                                                     const std::string& securityToken);
 
-// Stores the stream's bytes under `key` in `bucket`. On failure prints the
-// store's answer and appends a line to the upload failure file. The kit's
-// exceptions reach the caller.
+// Stores the stream's bytes under `key` in `bucket`; a key with a "." or ".."
+// segment is refused unsent. On failure prints the store's answer, without the
+// client's credentials, and appends a line to the upload failure file. The
+// kit's exceptions reach the caller.
 bool UploadStreamToCos(const qcloud_cos::CosAPI& client, const std::string& bucket,
                        const std::string& key, std::unique_ptr<std::istream> stream);

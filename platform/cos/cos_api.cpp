@@ -8,21 +8,22 @@
 #include <Poco/Net/HTTPSStreamFactory.h>
 #include <Poco/Net/HTTPStreamFactory.h>
 #include <Poco/Net/NetSSL.h>
-#include <Poco/StreamCopier.h>
 #include <Poco/URI.h>
 #include <Poco/URIStreamOpener.h>
-#include <rapidxml/rapidxml.hpp>
 
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <vector>
 
 #include "cos_sign.h"
+#include "error_reply.h"
 #include "settings.h"
 
 namespace qcloud_cos {
@@ -60,6 +61,7 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 // A bucket or region names a host or a path segment of the endpoint: only
 // characters that cannot move the request elsewhere.
 bool IsPlainName(const std::string& name) {
+  if (name.empty()) return false;
   for (unsigned char c : name)
     if (!std::isalnum(c) && c != '-' && c != '.' && c != '_') return false;
   return true;
@@ -77,30 +79,26 @@ std::string EncodeKeyPath(const std::string& key) {
   }
 }
 
-std::string ChildText(rapidxml::xml_node<>* parent, const char* name) {
-  auto* node = parent ? parent->first_node(name) : nullptr;
-  return node ? std::string(node->value(), node->value_size()) : std::string();
+// The status as the reply line gave it: 3 digits, which POCO keeps in an enum
+// whose range ends at 511, so reading it through getStatus() is undefined above that.
+int StatusOf(const Poco::Net::HTTPResponse& reply) {
+  std::ostringstream head;
+  reply.write(head);
+  const std::string line = head.str();
+  const auto space = line.find(' ');
+  if (space == std::string::npos) return -1;
+  int status = -1;
+  const char* first = line.data() + space + 1;
+  std::from_chars(first, line.data() + line.size(), status);
+  return status;
 }
 
-// The store's error reply: <Error><Code/><Message/><Resource/><RequestId/><TraceId/></Error>.
-void ReadErrorReply(std::string body, CosResult& result) {
-  if (body.empty()) return;
-  std::vector<char> text(body.begin(), body.end());
-  text.push_back('\0');
-  try {
-    rapidxml::xml_document<> doc;
-    doc.parse<0>(text.data());
-    auto* error = doc.first_node("Error");
-    if (!error) return;
-    result.SetErrorCode(ChildText(error, "Code"));
-    result.SetErrorMsg(ChildText(error, "Message"));
-    if (auto resource = ChildText(error, "Resource"); !resource.empty())
-      result.SetResourceAddr(resource);
-    if (auto id = ChildText(error, "RequestId"); !id.empty()) result.SetXCosRequestId(id);
-    if (auto id = ChildText(error, "TraceId"); !id.empty()) result.SetXCosTraceId(id);
-  } catch (const rapidxml::parse_error&) {
-    result.SetErrorMsg("unreadable error reply");
-  }
+// The start of a reply body: an error body longer than the reader takes is not kept.
+std::string ReadBodyStart(std::istream& body) {
+  std::string text(kMaxErrorBody + 1, '\0');
+  body.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(body.gcount()));
+  return text;
 }
 
 }  // namespace
@@ -134,7 +132,7 @@ CosResult CosAPI::PutObject(const PutObjectByStreamReq& request,
   result.SetResourceAddr(url);
   if (!IsPlainName(request.GetBucketName()) || !IsPlainName(config_.GetRegion())) {
     result.SetErrorCode("InvalidArgument");
-    result.SetErrorMsg("bucket or region holds characters a name cannot have");
+    result.SetErrorMsg("bucket or region is empty or holds characters a name cannot have");
     return result;
   }
 
@@ -208,19 +206,19 @@ CosResult CosAPI::PutObject(const PutObjectByStreamReq& request,
 
     Poco::Net::HTTPResponse reply;
     std::istream& body = session->receiveResponse(reply);
-    std::string text;
-    Poco::StreamCopier::copyToString(body, text);
-    result.SetHttpStatus(static_cast<int>(reply.getStatus()));
+    const std::string text = ReadBodyStart(body);
+    const int status = StatusOf(reply);
+    result.SetHttpStatus(status);
     result.SetXCosRequestId(reply.get("x-cos-request-id", ""));
     result.SetXCosTraceId(reply.get("x-cos-trace-id", ""));
-    if (reply.getStatus() >= 200 && reply.getStatus() < 300) {
+    if (status >= 200 && status < 300) {
       result.SetSucc(true);
       if (response) {
         response->SetEtag(reply.get("ETag", ""));
         response->SetXCosRequestId(result.GetXCosRequestId());
       }
     } else {
-      ReadErrorReply(std::move(text), result);
+      ReadErrorReply(text, result);
     }
   } catch (const Poco::Exception& e) {
     // No reply, or none that could be read: the network's word is the message.

@@ -22,6 +22,8 @@ class CosAPI {
   // connection.
   CosResult PutObject(const PutObjectByStreamReq& request, PutObjectByStreamResp* response) const;
 
+  const CosConfig& GetConfig() const { return config_; }
+
  private:
   // The object's address: the endpoint of the bucket and region, "/", the key.
   std::string ObjectUrl(const std::string& bucket, const std::string& key) const;

@@ -10,5 +10,7 @@ std::string Utf8FromWide(std::wstring_view wide);
 // Pairs surrogates; a lone surrogate becomes U+FFFD.
 std::wstring WideFromUtf16(std::u16string_view utf16);
 bool IsValidUtf8(std::string_view text);
+// Any byte below 0x20 or DEL: such a value would split or end a header line.
+bool HasControlCharacter(std::string_view text);
 
 }  // namespace ostrivel

@@ -47,6 +47,15 @@ class ObjectExports : public ObjectLibTest {
     for (Host h : {Host::Production, Host::Beta, Host::Test}) n += service(h).Requests().size();
     return n;
   }
+  // Valid credentials for the store, one member replaced, as the next grant of the test host.
+  void GrantWith(const std::string& member, const std::string& value) {
+    const auto c = store().Issue("/1D/objectsdata/");
+    json grant = {{"path", "/1D/objectsdata/x"}, {"region", c.region},
+                  {"tempAccessKeyId", c.secretId}, {"tempAccessKeySecret", c.secretKey},
+                  {"securityToken", c.token}, {"physicalBucketName", c.bucket}};
+    grant[member] = value;
+    service(Host::Test).Script("GET", "/ostrivel/api/uploadobject/sts", {{200, grant.dump()}});
+  }
   // Not one secret of the object store or the session in `text`.
   void ExpectNoSecret(const std::string& text) {
     EXPECT_EQ(text.find("s3cr3t"), std::string::npos) << text;
@@ -271,9 +280,21 @@ TEST_F(ObjectExports, StorageRoadFailures) {
       {"credentials not JSON",
        [&] { service(Host::Test).Script("GET", "/ostrivel/api/uploadobject/sts", {{200, "<x>"}}); },
        "Error: Get STS failed", 0, 0},
-      {"credentials without path",
+      {"credentials without path, bucket or region",
        [&] { service(Host::Test).Script("GET", "/ostrivel/api/uploadobject/sts", {{200, "{}"}}); },
-       "Error: Upload to COS failed", 1, 0},
+       "Error: Upload to COS failed", 0, 0},
+      {"empty region", [&] { GrantWith("region", ""); }, "Error: Upload to COS failed", 0, 0},
+      {"CR LF in the token", [&] { GrantWith("securityToken", "t\r\nX-Injected: 1"); },
+       "Error: Upload to COS failed", 0, 0},
+      {"LF in the secret key", [&] { GrantWith("tempAccessKeySecret", "k\nX-Injected: 1"); },
+       "Error: Upload to COS failed", 0, 0},
+      {"bare CR in the key id", [&] { GrantWith("tempAccessKeyId", "AKID\r1"); },
+       "Error: Upload to COS failed", 0, 0},
+      {"path climbing out of the bucket",
+       [&] { GrantWith("path", "/1D/objectsdata/../../../models-9999/x"); },
+       "Error: Upload to COS failed", 0, 0},
+      {"path with a dot segment", [&] { GrantWith("path", "/1D/./objectsdata/x"); },
+       "Error: Upload to COS failed", 0, 0},
       {"follow-up refused",
        [&] { service(Host::Test).Script("POST", "/ostrivel/objects", {{500, "{}"}}); },
        "Error: Upload to COS failed", 1, 1},
@@ -286,6 +307,7 @@ TEST_F(ObjectExports, StorageRoadFailures) {
     EXPECT_EQ(Upload(2, "s", big, 0), c.result) << c.name;
     ExpectNoSecret(testing::internal::GetCapturedStdout());
     EXPECT_EQ(store().Puts().size(), c.puts) << c.name;
+    EXPECT_EQ(store().server().Requests().size(), c.puts) << c.name;
     EXPECT_EQ(service(Host::Test).RequestsTo("/ostrivel/objects").size(), c.followUps) << c.name;
   }
   // The object the follow-up could not announce stays in the store.
@@ -319,6 +341,58 @@ TEST_F(ObjectExports, FailingStoreReportsSixLinesAndOneFileLine) {
   testing::internal::CaptureStdout();
   EXPECT_NE(Upload(2, "s", std::string(0x100001, 'z'), 1).find("queued"), std::string::npos);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// A store that answers oddly or echoes what it was sent: no crash, its status
+// as sent, a body too large or too deep left unread, no credential printed.
+TEST_F(ObjectExports, HostileStoreReplies) {
+  ServiceStandIn hostile(&ServiceWorld::Get().ca(), 1);
+  const std::string endpoint = "https://127.0.0.1:" + std::to_string(hostile.port()) + "/{bucket}";
+  setenv("OSTRIVEL_COS_ENDPOINT", endpoint.c_str(), 1);
+  Reload();
+  setenv("OSTRIVEL_COS_ENDPOINT", store().Endpoint().c_str(), 1);
+  std::string deep, shallowButDeepEnough;
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  for (int i = 0; i < 100; ++i) shallowButDeepEnough += "<a>";
+  const std::string unreadable = "\nErrorCode=\nErrorMsg=unreadable error reply\n";
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;  // "echo": the request's headers as the message
+    std::string lines;
+  } cases[] = {
+      {"status above 511", 600, StoreErrorXml("Odd", "odd", "/r", "i"),
+       "HttpStatus=600\nErrorCode=Odd\nErrorMsg=odd\n"},
+      {"highest status", 999, "", "HttpStatus=999\nErrorCode=\nErrorMsg=\n"},
+      {"100,000 levels", 400, "<Error>" + deep, "HttpStatus=400" + unreadable},
+      {"100 levels", 400, "<Error>" + shallowButDeepEnough, "HttpStatus=400" + unreadable},
+      {"1 MB message", 400, StoreErrorXml("Big", std::string(1 << 20, 'm'), "/r", "i"),
+       "HttpStatus=400" + unreadable},
+      {"echo of the headers", 403, "echo", "HttpStatus=403\nErrorCode=Echo\nErrorMsg="},
+  };
+  for (const auto& c : cases) {
+    hostile.SetHandler([&](const httplib::Request& req, httplib::Response& res) {
+      res.status = c.status;
+      std::string body = c.body;
+      if (body == "echo") {
+        std::string headers;
+        for (const auto& [name, value] : req.headers) headers += name + ": " + value + "; ";
+        body = StoreErrorXml("Echo", headers, req.path, "i");
+      }
+      res.set_content(body, "application/xml");
+      return true;
+    });
+    fs::remove(ObjectWorld::Get().debugFile());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Upload(2, "s", std::string(0x100001, 'h'), 0), "Error: Upload to COS failed")
+        << c.name;
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind(c.lines, 0), 0u) << c.name << ": " << out.substr(0, 200);
+    ExpectNoSecret(out);
+    ExpectNoSecret(ReadFile(ObjectWorld::Get().debugFile()));
+  }
+  ASSERT_EQ(hostile.Requests().size(), std::size(cases));
+  EXPECT_FALSE(hostile.Requests().back().Header("x-cos-security-token").empty());
 }
 
 TEST_F(ObjectExports, UnwritableFailureFileChangesNothingElse) {
