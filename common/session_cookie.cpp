@@ -1,11 +1,15 @@
 #include "session_cookie.h"
 
-#include <fstream>
+#include <algorithm>
+#include <cctype>
 #include <iostream>
+#include <optional>
+#include <sstream>
 #include <map>
 #include <utility>
 #include <vector>
 
+#include "regular_file.h"
 #include "settings.h"
 #include "text.h"
 
@@ -16,6 +20,24 @@ using Record = std::map<std::string, std::string, std::less<>>;
 
 constexpr std::string_view kDataFolder = "bpy_ostrivel";
 constexpr std::string_view kCookieFile = "bpy_ostrivel/temp_data/cookies/OstrivelCookie.txt";
+
+// Cookie files hold every domain's cookies; a larger one is not a cookie file.
+constexpr size_t kMaxCookieFileBytes = 16 << 20;
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The service's cookie domain itself, or a name ending in it at a dot.
+bool DomainMatches(std::string_view name, std::string_view domain) {
+  if (domain.empty()) return false;
+  if (EqualNoCase(name, domain)) return true;
+  const std::string tail = domain.front() == '.' ? std::string(domain) : "." + std::string(domain);
+  return name.size() > tail.size() && EqualNoCase(name.substr(name.size() - tail.size()), tail);
+}
 
 void TrimTrailing(std::string& line) {
   const auto end = line.find_last_not_of(" \n\r\t");
@@ -51,7 +73,7 @@ std::string SessionCookieFrom(std::istream& file, std::string_view cookieDomain)
     const auto domain = record.find("Cookie Domain");
     const auto name = record.find("Cookie Name");
     if (domain == record.end() || name == record.end()) continue;
-    if (domain->second.find(cookieDomain) == std::string::npos) continue;
+    if (!DomainMatches(domain->second, cookieDomain)) continue;
     const auto value = record.find("Cookie Value");
     result += name->second;
     result += '=';
@@ -67,11 +89,12 @@ std::string ReadSessionCookie() {
   wchar_t buffer[260] = {};
   GetLibraryPath(buffer, 260);
   const std::string path = ostrivel::CookieFilePathFor(ostrivel::Utf8FromWide(buffer));
-  std::ifstream file;
-  if (!path.empty()) file.open(path);
-  if (!file.is_open()) {
+  std::optional<std::string> text;
+  if (!path.empty()) text = ostrivel::ReadRegularFile(path, ostrivel::kMaxCookieFileBytes);
+  if (!text) {
     std::cout << "cookie file not found, 请先登录" << std::endl;
     return std::string();
   }
+  std::istringstream file(std::move(*text));
   return ostrivel::SessionCookieFrom(file, ostrivel::Settings::Get().cookieDomain);
 }

@@ -4,7 +4,8 @@
 #include <string_view>
 
 // The session cookie text: name=value; for every cookie of the maker's domain
-// in the cookie file below this library's "bpy_ostrivel" folder; empty when
+// (the domain itself or a name below it) in the cookie file below this
+// library's "bpy_ostrivel" folder, read only when it is a regular file; empty when
 // there is none. Read afresh at every call.
 std::string ReadSessionCookie();
 

@@ -52,6 +52,8 @@ std::string ServiceClient::UploadObjectData(const std::string& streamId, std::st
       return result::kUploadToCosFailed;
 
     query += "&path=" + http::EncodeQueryValue(credentials.path);
+    request.secrets = {credentials.tempAccessKeyId, credentials.tempAccessKeySecret,
+                       credentials.securityToken};
     request.target = path + query;
     auto reply = http::Exchange(host, request);
     return reply ? std::move(*reply) : std::string(result::kUploadToCosFailed);

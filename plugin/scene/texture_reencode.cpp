@@ -4,7 +4,6 @@
 
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <vector>
@@ -12,29 +11,15 @@
 #include "base64.h"
 #include "export_guard.h"
 #include "md5_hex.h"
+#include "regular_file.h"
 #include "returned_memory_registry.h"
 #include "text.h"
 
 namespace {
 
-// The whole file, read once. Throws when it cannot be read (a folder, a
-// read error), so that an unreadable file fails the texture.
-std::vector<unsigned char> ReadWholeFile(const std::string& path, size_t sizeHint) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open texture file");
-  std::vector<unsigned char> bytes;
-  // One spare byte, so that a file of exactly sizeHint bytes ends in one read.
-  size_t chunk = sizeHint + 1;
-  for (;;) {
-    const size_t used = bytes.size();
-    bytes.resize(used + chunk);
-    in.read(reinterpret_cast<char*>(bytes.data() + used), static_cast<std::streamsize>(chunk));
-    bytes.resize(used + static_cast<size_t>(in.gcount()));
-    if (in.bad()) throw std::runtime_error("cannot read texture file");
-    if (in.eof()) return bytes;
-    chunk = 1 << 20;  // the file grew since it was stat'ed
-  }
-}
+// Larger files are not textures a scene would hold; the bound also keeps the
+// size within what the decoder takes.
+constexpr size_t kMaxTextureBytes = size_t(1) << 30;
 
 // The file name's extension with its dot; "" when the name has no dot or only
 // a leading one.
@@ -56,10 +41,14 @@ void ReencodeTexture(const std::string& path, const std::string& suffix, std::st
     if (::stat(filePath.c_str(), &info) != 0) return;
 
     ext = ExtensionOf(widePath);
-    const std::vector<unsigned char> bytes =
-        ReadWholeFile(filePath, info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0);
+    // A FIFO or a device would hang the read or never end it.
+    const auto bytes = ostrivel::ReadRegularFile(filePath, kMaxTextureBytes);
+    if (!bytes) return;
     // 8-bit three-channel colour: alpha dropped, 16-bit samples reduced.
-    const cv::Mat image = cv::imdecode(bytes, cv::IMREAD_COLOR);
+    const cv::Mat image = cv::imdecode(
+        cv::_InputArray(reinterpret_cast<const unsigned char*>(bytes->data()),
+                        static_cast<int>(bytes->size())),
+        cv::IMREAD_COLOR);
     if (image.empty()) return;
 
     std::vector<unsigned char> encoded;

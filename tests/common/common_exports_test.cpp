@@ -292,13 +292,15 @@ TEST_F(RenderExports, OpenRenderViewerOutcomes) {
       {"status 201", {201, R"({"d":{"obsRenderDesignId":"rd1"}})"}, "Failed", ""},
       {"huge float", {200, R"({"d":{"obsRenderDesignId":"rd","bizTypeId":1e300}})"}, "Success",
        "/pub/tool/render/instant-design-render?renderdesignid=rd&biztypeid=38&scenarioid=0"},
+      {"integer beyond int", {200, R"({"d":{"obsRenderDesignId":"rd","bizTypeId":4294967335}})"},
+       "Success", "/pub/tool/render/instant-design-render?renderdesignid=rd&biztypeid=38&scenarioid=0"},
   };
   for (const auto& c : cases) {
     ServiceWorld::Get().ResetAll();
     service().Script("POST", "/ostrivel/getRenderDesign", {c.reply});
     EXPECT_STREQ(Export<OpenRenderViewerFn>("OpenRenderViewer")(0, 1, "s 1", "b&2"), c.result)
         << c.name;
-    auto urls = ServiceWorld::Get().OpenedUrls();
+    auto urls = ServiceWorld::Get().OpenedUrls(c.url.empty() ? 0 : 1);
     if (c.url.empty()) {
       EXPECT_TRUE(urls.empty()) << c.name;
     } else {
@@ -322,13 +324,13 @@ TEST_F(RenderExports, LinkTypeChoosesPage) {
   for (const auto& [linkType, page] : cases) {
     ServiceWorld::Get().ResetAll();
     Export<OpenBrowserFn>("OpenBrowser")(1, linkType, "x'y", -3, 0);
-    auto urls = ServiceWorld::Get().OpenedUrls();
+    auto urls = ServiceWorld::Get().OpenedUrls(1);
     ASSERT_EQ(urls.size(), 1u);
     EXPECT_EQ(urls[0], "https://" + service(Host::Beta).host() + page + "x'y&biztypeid=-3&scenarioid=0");
   }
   ServiceWorld::Get().ResetAll();
   Export<OpenBrowserFn>("OpenBrowser")(2, 1, nullptr, 0, 0);
-  EXPECT_EQ(ServiceWorld::Get().OpenedUrls().size(), 1u);
+  EXPECT_EQ(ServiceWorld::Get().OpenedUrls(1).size(), 1u);
 }
 
 TEST_F(RenderExports, AccountNameOutcomes) {

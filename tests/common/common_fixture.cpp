@@ -1,6 +1,8 @@
 #include "common_fixture.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -23,8 +25,11 @@ void ServiceWorld::SetUp() {
   ca_ = std::make_unique<TestCa>();
   for (auto& s : services_) s = std::make_unique<ServiceStandIn>(ca_.get());
   const std::string opener = (dir_ / "open-url").string();
-  std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" << (dir_ / "opened.txt").string()
-                        << "\"\n";
+  // It lists its descriptors, waits while "hold-opener" exists, then records its URL.
+  std::ofstream(opener) << "#!/bin/sh\nls /proc/$$/fd > \"" << (dir_ / "opener-fds.txt").string()
+                        << "\"\nwhile [ -e \"" << (dir_ / "hold-opener").string()
+                        << "\" ]; do sleep 0.05; done\nprintf '%s\\n' \"$1\" >> \""
+                        << (dir_ / "opened.txt").string() << "\"\n";
   fs::permissions(opener, fs::perms::owner_all);
   setenv("OSTRIVEL_HOST_PRODUCTION", service(Host::Production).host().c_str(), 1);
   setenv("OSTRIVEL_HOST_BETA", service(Host::Beta).host().c_str(), 1);
@@ -42,11 +47,16 @@ void ServiceWorld::TearDown() {
   fs::remove_all(dir_.parent_path());
 }
 
-std::vector<std::string> ServiceWorld::OpenedUrls() const {
-  std::vector<std::string> urls;
-  std::ifstream in(dir_ / "opened.txt");
-  for (std::string line; std::getline(in, line);) urls.push_back(line);
-  return urls;
+std::vector<std::string> ServiceWorld::OpenedUrls(size_t count) const {
+  // The opener runs on its own after the export returned: wait for its lines.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    std::vector<std::string> urls;
+    std::ifstream in(dir_ / "opened.txt");
+    for (std::string line; std::getline(in, line);) urls.push_back(line);
+    if (urls.size() >= count || std::chrono::steady_clock::now() > until) return urls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 void ServiceWorld::ResetAll() {

@@ -23,8 +23,8 @@ class ServiceWorld : public ::testing::Environment {
   ServiceStandIn& service(Host h = Host::Production) { return *services_[static_cast<int>(h)]; }
   const TestCa& ca() const { return *ca_; }
   const fs::path& dir() const { return dir_; }
-  // URLs the opener was given, in order.
-  std::vector<std::string> OpenedUrls() const;
+  // URLs the opener was given, in order, once there are at least `count` of them.
+  std::vector<std::string> OpenedUrls(size_t count) const;
   void ResetAll();
 
  private:

@@ -40,6 +40,11 @@ TEST(JsonInt, ConvertsLikeTheReplyReader) {
   EXPECT_THROW(ostrivel::http::JsonInt(json("12")), std::exception);
   EXPECT_THROW(ostrivel::http::JsonInt(json(nullptr)), std::exception);
   EXPECT_THROW(ostrivel::http::JsonInt(json(1e300)), std::exception);
+  // Integers beyond int would wrap (4294967335 is 39 once cut to 32 bits).
+  EXPECT_EQ(ostrivel::http::JsonInt(json(2147483647)), 2147483647);
+  EXPECT_EQ(ostrivel::http::JsonInt(json(-2147483647 - 1)), -2147483647 - 1);
+  for (const char* text : {"4294967335", "2147483648", "-2147483649", "18446744073709551615"})
+    EXPECT_THROW(ostrivel::http::JsonInt(json::parse(text)), std::out_of_range) << text;
 }
 
 TEST(CookieFilePath, UsesFirstDataFolderCaseSensitive) {
@@ -72,6 +77,10 @@ TEST(SessionCookieReader, FollowsTheRecordRules) {
       {"subdomain counts", Rec("sid", "1", "api" + d), "sid=1;"},
       {"bare domain does not", Rec("sid", "1", "ostrivel.example"), ""},
       {"other domain", Rec("sid", "1", ".other.example"), ""},
+      {"domain inside another name", Rec("sid", "1", ".ostrivel.example.evil.net"), ""},
+      {"domain as a name's tail without a dot", Rec("sid", "1", "evilostrivel.example"), ""},
+      {"deeper name counts", Rec("sid", "1", "a.b.ostrivel.example"), "sid=1;"},
+      {"case does not matter", Rec("sid", "1", ".Ostrivel.EXAMPLE"), "sid=1;"},
       {"duplicate names in file order", Rec("a", "1", d) + Rec("a", "2", d), "a=1;a=2;"},
       {"several empty lines", Rec("a", "1", d) + "\n\n\n" + Rec("b", "2", d), "a=1;b=2;"},
       {"last record without blank line",

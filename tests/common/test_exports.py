@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 import urllib.parse
 
@@ -205,12 +206,19 @@ class Exports(unittest.TestCase):
             os.remove(OPENED)
         self.assertEqual(lib.OpenRenderViewer(0, 2, b"s", b"b"), b"Success")
         lib.OpenBrowser(1, 0, b"a b", -1, 0)
-        with open(OPENED) as f:
-            self.assertEqual(f.read().splitlines(), [
+        # The openers run on their own once started: wait for both lines, in any order.
+        deadline = time.monotonic() + 60
+        lines = []
+        while len(lines) < 2 and time.monotonic() < deadline:
+            time.sleep(0.01)
+            if os.path.exists(OPENED):
+                with open(OPENED) as f:
+                    lines = f.read().splitlines()
+        self.assertEqual(sorted(lines), sorted([
                 "https://%s/pub/tessar/fenrix/instant-design-page?renderdesignid=rd1"
                 "&biztypeid=5&scenarioid=6" % HOST,
                 "https://%s/pub/tool/render/instant-design-render?renderdesignid=a%%20b"
-                "&biztypeid=-1&scenarioid=0" % HOST])
+                "&biztypeid=-1&scenarioid=0" % HOST]))
 
     def test_diff_and_status(self):
         self.assertEqual(json.loads(text(lib.GetDiffFromServer(0, b"s 1", b" a  b "))),

@@ -1,6 +1,7 @@
 // Texture re-encoding and the V-Ray script text: in process over image files
 // made here with OpenCV, and through the plug-in library loaded with dlopen.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstring>
@@ -122,6 +123,9 @@ class Textures : public ::testing::Test {
     std::ofstream(*dir_ / "notes.png") << "not an image";
     std::ofstream(*dir_ / "empty.png");
     fs::create_directory(*dir_ / "folder.png");
+    // Reading these would wait for a writer, or never end.
+    ASSERT_EQ(mkfifo((*dir_ / "pipe.png").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", *dir_ / "zero.png");
 
     // A JPEG comes back as OpenCV's own decode and re-encode of the file.
     std::vector<unsigned char> jpeg;
@@ -144,6 +148,8 @@ class Textures : public ::testing::Test {
         {"not an image", "notes.png", "", {}},
         {"empty file", "empty.png", "", {}},
         {"folder", "folder.png", "", {}},
+        {"FIFO", "pipe.png", "", {}},
+        {"device", "zero.png", "", {}},
     };
   }
   static void TearDownTestSuite() {
