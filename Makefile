@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test test-asan test-tsan ci clean
+.PHONY: all deps build run test test-asan test-tsan fuzz ci clean
 
 all: build
 
@@ -36,7 +36,20 @@ test-tsan: deps
 	cmake --build build-tsan -j$(JOBS)
 	cd build-tsan && ctest -j$(JOBS) --output-on-failure --no-tests=error
 
-ci: test test-asan test-tsan
+# The libFuzzer targets, built with clang, each run for FUZZ_SECONDS on the
+# committed seeds; what they find goes to build-fuzz/found, a crash fails.
+FUZZ_TARGETS := cookie_fuzz reply_fuzz cos_error_fuzz
+FUZZ_SECONDS ?= 20
+fuzz: deps
+	cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build build-fuzz -j$(JOBS)
+	for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/found/$$t && \
+	  ./build-fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -artifact_prefix=build-fuzz/found/$$t- build-fuzz/found/$$t tests/fuzz/corpus/$$t || exit 1; \
+	done
+
+ci: test test-asan test-tsan fuzz
 
 clean:
-	rm -rf build build-asan build-tsan
+	rm -rf build build-asan build-tsan build-fuzz

@@ -2,6 +2,7 @@
 #include "render_requests.h"
 
 #include "http_exchange.h"
+#include "reply_readers.h"
 #include "service_client.h"
 #include "service_host.h"
 #include "session_cookie.h"
@@ -34,13 +35,7 @@ void ServiceClient::RequestRenderDesign(int linkType, const std::string& streamI
     request.body = body;
     request.contentType = kForm;
     const auto reply = http::Exchange(host, request);
-    if (!reply) return;
-    auto json = http::ParseReply(*reply);
-    if (json.is_discarded()) return;
-    auto& d = json["d"];
-    renderDesignId = d["obsRenderDesignId"].get<std::string>();
-    bizTypeId = http::JsonInt(d["bizTypeId"]);
-    scenarioId = http::JsonInt(d["scenarioId"]);
+    if (reply) ReadRenderDesign(*reply, renderDesignId, bizTypeId, scenarioId);
   } catch (const std::exception&) {
     // the outputs set so far keep their new values
   }
@@ -49,16 +44,7 @@ void ServiceClient::RequestRenderDesign(int linkType, const std::string& streamI
 std::string ServiceClient::RequestAccountName() const {
   try {
     const auto reply = http::Exchange(host, CookiePost("/api/info/global"));
-    if (!reply) return std::string();
-    auto json = http::ParseReply(*reply);
-    if (!json.is_object()) return std::string();
-    const auto user = json.find("user");
-    if (user == json.end() || !user->is_object()) return std::string();
-    for (const char* key : {"email", "telePhone", "userName"}) {
-      const auto member = user->find(key);
-      if (member == user->end()) continue;
-      return member->is_string() ? member->get<std::string>() : std::string();
-    }
+    if (reply) return AccountNameFromReply(*reply);
   } catch (const std::exception&) {
   }
   return std::string();
@@ -71,11 +57,7 @@ bool ServiceClient::RequestRenderCommit(const std::string& commitId) const {
     request.body = body;
     request.contentType = kForm;
     const auto reply = http::Exchange(host, request);
-    if (!reply) return false;
-    const auto json = http::ParseReply(*reply);
-    if (!json.is_object()) return false;
-    const auto d = json.find("d");
-    return d != json.end() && d->is_boolean() && d->get<bool>();
+    return reply && RenderCommitAccepted(*reply);
   } catch (const std::exception&) {
     return false;
   }

@@ -1,18 +1,11 @@
 // Temporary object-storage credentials from the service.
-#include <stdexcept>
-
 #include "http_exchange.h"
+#include "reply_readers.h"
 #include "service_client.h"
 #include "session_cookie.h"
 #include "sts_credentials.h"
 
 using namespace ostrivel;
-
-uint64_t AppIdFromBucketName(const std::string& bucketName) {
-  const auto hyphen = bucketName.find('-');
-  if (hyphen == std::string::npos) throw std::invalid_argument("Invalid input string format");
-  return std::stoull(bucketName.substr(hyphen + 1));
-}
 
 bool ServiceClient::RequestStsCredentials(StsCredentials& credentials, StsScope scope) const {
   try {
@@ -27,21 +20,7 @@ bool ServiceClient::RequestStsCredentials(StsCredentials& credentials, StsScope 
     request.target = "/ostrivel/api/uploadobject/sts?" + query;
 
     const auto reply = http::Exchange(host, request);
-    if (!reply) return false;
-    const auto json = http::ParseReply(*reply);
-    if (json.is_discarded()) return false;
-    if (json.is_object() && json.contains("path")) {
-      // In this order: a member that fails leaves the ones before it written.
-      credentials.path = json.at("path").get<std::string>();
-      credentials.region = json.at("region").get<std::string>();
-      credentials.tempAccessKeyId = json.at("tempAccessKeyId").get<std::string>();
-      credentials.tempAccessKeySecret = json.at("tempAccessKeySecret").get<std::string>();
-      credentials.securityToken = json.at("securityToken").get<std::string>();
-      const auto bucket = json.at("physicalBucketName").get<std::string>();
-      credentials.appId = AppIdFromBucketName(bucket);
-      credentials.physicalBucketName = bucket;
-    }
-    return true;
+    return reply && ReadStsCredentials(*reply, credentials);
   } catch (const std::exception&) {
     return false;
   }

@@ -21,19 +21,6 @@ void FillUploadRowCounts(WMeshRow row, const WMesh& record) {
 
 std::string WMeshObjectKey(const std::string& hash) { return "object/wmesh/" + hash + ".drc"; }
 
-nlohmann::json DiffReplyMembers(const std::string& reply) {
-  if (reply.find("Error") != std::string::npos) return nlohmann::json::object();
-  nlohmann::json parsed = nlohmann::json::parse(reply, nullptr, /*allow_exceptions=*/false);
-  return parsed.is_object() ? parsed : nlohmann::json::object();
-}
-
-bool DiffReplyHoldsObject(const std::string& reply, const std::string& hash) {
-  const nlohmann::json parsed = DiffReplyMembers(reply);
-  const auto member = parsed.find(hash);
-  if (member == parsed.end()) return false;
-  return member->get<bool>();  // throws for anything but a boolean
-}
-
 std::string PrepareWMeshUpload(const ServiceClient& client, const std::string& streamId,
                                const std::string& hash) {
   try {

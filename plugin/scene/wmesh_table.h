@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "reply_readers.h"  // the diff reply reader
 #include "result_table.h"
 
 class ServiceClient;
@@ -17,15 +18,6 @@ inline constexpr const char* kNotHeldHash = "-1";
 void FillUploadRowCounts(WMeshRow row, const WMesh& record);
 // "object/wmesh/" + hash + ".drc"
 std::string WMeshObjectKey(const std::string& hash);
-
-// The members of a diff reply, one per hash; empty when the reply says nothing
-// (it contains "Error", or is not a JSON object).
-nlohmann::json DiffReplyMembers(const std::string& reply);
-
-// Whether a diff reply says the service holds the object of `hash`. A reply
-// containing "Error", one that is not a JSON object and one without the hash
-// say nothing (false); a member that is not a boolean throws.
-bool DiffReplyHoldsObject(const std::string& reply, const std::string& hash);
 
 // The service check of one part: "Success: already exist" when the diff says
 // the object is held, else an "Error: ..." text. Never uploads.
