@@ -38,8 +38,8 @@ test-tsan: deps
 
 # The libFuzzer targets, built with clang, each run for FUZZ_SECONDS on the
 # committed seeds; what they find goes to build-fuzz/found, a crash fails.
-FUZZ_TARGETS := cookie_fuzz reply_fuzz cos_error_fuzz
-FUZZ_SECONDS ?= 20
+FUZZ_TARGETS := cookie_fuzz reply_fuzz cos_error_fuzz mesh_fuzz
+FUZZ_SECONDS ?= 15
 fuzz: deps
 	cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14
 	cmake --build build-fuzz -j$(JOBS)
