@@ -71,7 +71,7 @@ void ReadDiffReply(const std::string& reply, const std::vector<WMesh*>& records,
                    KnownHashes& knownHashes, UploadSet& uploadSet) {
   const nlohmann::json parsed = DiffReplyMembers(reply);
   for (WMesh* record : records) {
-    if (record->encodeFailed) continue;
+    if (record->Failed()) continue;
     const auto member = parsed.find(record->hash);
     if (member == parsed.end() || !member->is_boolean()) continue;
     if (member->get<bool>()) {
@@ -85,7 +85,7 @@ void ReadDiffReply(const std::string& reply, const std::vector<WMesh*>& records,
 
 bool PutWMeshObject(const WMesh& record, const qcloud_cos::CosAPI& client,
                     const std::string& bucket, const std::string& key) {
-  if (record.encodeFailed || record.encoded.size() == 0) return false;
+  if (record.Failed() || record.encoded.size() == 0) return false;
   for (int attempt = 0; attempt < kPutAttempts; ++attempt) {
     auto stream = std::make_unique<std::istringstream>(
         std::string(record.encoded.data(), record.encoded.size()));
@@ -169,7 +169,7 @@ WMeshTable UploadTable(int handle, const std::vector<WMesh*>& records,
     FillUploadRowCounts(row, record);
     SetRowText(row, 5, WMeshObjectKey(record.hash));
     const auto known = knownHashes.find(record.hash);
-    const bool held = !record.encodeFailed && known != knownHashes.end() && known->second;
+    const bool held = !record.Failed() && known != knownHashes.end() && known->second;
     SetRowText(row, 6, held ? record.hash : kNotHeldHash);
     SetRowText(row, 7, BoundsToJson(record.bounds));
   }
@@ -198,7 +198,7 @@ OSTRIVEL_EXPORT WMeshTable* GetWMeshFromHandlesWithUpload(const int* handles, in
     std::string identifiers;
     for (int i = 0; i < count; ++i) {
       for (WMesh* record : handleWMeshes[handles[i]]) {
-        if (record->encodeFailed) continue;  // nothing to ask about
+        if (record->Failed()) continue;  // nothing to ask about
         ordered.push_back(record);
         identifiers += record->hash;
         identifiers += ' ';

@@ -50,10 +50,13 @@ class WMesh {
   const int* sourceVertexIndices = nullptr;
   Box3 bounds;
   draco::EncoderBuffer encoded;
-  // Set while an encode runs and kept when it fails: such a part is never
-  // asked about, uploaded or reported held.
+  // Set while an encode runs and kept when it fails.
   bool encodeFailed = false;
   std::string hash = "-1";
+
+  // The encode failed or no hash was made: nothing about the part can be asked
+  // of the service, stored or reported held.
+  bool Failed() const { return encodeFailed || hash == "-1"; }
 #endif
 };
 

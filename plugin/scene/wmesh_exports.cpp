@@ -28,17 +28,18 @@ OSTRIVEL_EXPORT WMeshTable GetWMeshFromNodeHandle(
       const MaxMesh& part = *split.parts[i];
       WMeshRow row = NewWMeshRow(kUploadRowSlots);
       table[i + 1] = row;
-      WMesh* record = MakeWMesh(WMeshManager(), part);
+      // Encoded and hashed inside the record's own guard, so that a part that
+      // fails there still gets its row; a sub-mesh is bounded over its own
+      // triangles, a whole mesh keeps the box read from the scene.
+      WMesh* record = MakeHashedWMesh(WMeshManager(), part, stream.c_str());
       FillUploadRowCounts(row, *record);
-      record->SetHash(stream);
       SetRowText(row, 5, WMeshObjectKey(record->hash));
       SetRowText(row, 6, kNotHeldHash);
-      if (!record->encodeFailed) {  // a part Draco could not encode is not asked about
+      if (!record->Failed()) {
         const ServiceClient client(HostForEnvironment(environment));
         const std::string check = PrepareWMeshUpload(client, stream, record->hash);
         if (check.find("Error") == std::string::npos) SetRowText(row, 6, record->hash);
       }
-      if (mesh.isMultiMaterial) record->ComputeBounds();
       SetRowText(row, 7, BoundsToJson(record->bounds));
     }
     return table;
