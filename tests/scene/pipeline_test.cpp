@@ -25,6 +25,26 @@ unsigned int ScaledCube(const char* name, float scale) {
   return m.Create(name);
 }
 
+// The object store of the process. The kit reads its endpoint once per
+// process, so every test that reaches the kit meets this one store, whatever
+// ran before it. Its server waits as long as a client may need, so that no
+// time-out on a loaded machine turns into a retried upload.
+struct KitStore {
+  TestCa ca;
+  ServiceStandIn store{&ca, 16, 600};
+  KitStore() {
+    const auto dir = NewTempDir("kit");
+    setenv("OSTRIVEL_COS_ENDPOINT", ("https://" + store.host() + "/{bucket}").c_str(), 1);
+    setenv("OSTRIVEL_CA_BUNDLE", ca.WritePem((dir / "ca.pem").string()).c_str(), 1);
+  }
+};
+
+ServiceStandIn& Store() {
+  static KitStore* kit = new KitStore;  // lives as long as the process's settings
+  kit->store.Reset();
+  return kit->store;
+}
+
 std::vector<WMesh*> Records(int n, const char* stream = "s1") {
   std::vector<WMesh*> out;
   for (int i = 0; i < n; ++i) {
@@ -90,18 +110,20 @@ TEST_F(PipelineStages, ThreadCountLeavesTwoProcessors) {
 TEST_F(PipelineStages, EmptyDracoBytesAreNeverSent) {
   WMesh empty;
   empty.hash = "abc";
-  // A client whose store does not exist: any request would fail loudly.
-  setenv("OSTRIVEL_COS_ENDPOINT", "https://127.0.0.1:9/{bucket}", 1);
+  ServiceStandIn& store = Store();
   auto client = CreateCosClient(1250, "ap-local", "id", "secret", "token");
   ASSERT_TRUE(client);
   testing::internal::CaptureStdout();
   EXPECT_FALSE(PutWMeshObject(empty, *client, "models-1250", "object/wmesh/abc.drc"));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(store.Requests().empty());
 }
 
 // A store that holds every PUT until min(batch, not yet completed) uploads
 // are in its handler at once, and records how many uploads had completed when
-// each one arrived: batches of 6 then 4 arrive as 0 x6, then 6 x4.
+// each one arrived: batches of 6 then 4 arrive as 0 x6, then 6 x4. It waits
+// on arrivals only, never on a clock: a pipeline that never fills a batch
+// hangs here until the test's own time limit ends it.
 class BatchGate {
  public:
   BatchGate(size_t total, size_t batch) : total_(total), batch_(batch) {}
@@ -112,9 +134,7 @@ class BatchGate {
     ++inFlight_;
     maxInFlight_ = std::max(maxInFlight_, inFlight_);
     wake_.notify_all();
-    // The deadline only keeps a broken pipeline from hanging the test.
-    wake_.wait_for(lock, std::chrono::seconds(30),
-                   [&] { return open_ || inFlight_ >= std::min(batch_, total_ - completed_); });
+    wake_.wait(lock, [&] { return open_ || inFlight_ >= std::min(batch_, total_ - completed_); });
     open_ = true;
     --inFlight_;
     ++completed_;
@@ -145,13 +165,9 @@ TEST_F(PipelineStages, TenUploadsOnEightProcessorsRunAsSixThenFour) {
   GTEST_SKIP() << "the HTTP library's server is not instrumented; concurrent requests to it "
                   "give reports from inside it";
 #endif
-  TestCa ca;
-  ServiceStandIn store(&ca, 16);
+  ServiceStandIn& store = Store();
   BatchGate gate(10, 6);
   store.SetHandler([&](const httplib::Request& q, httplib::Response& r) { return gate.Handle(q, r); });
-  const auto dir = NewTempDir("batch");
-  setenv("OSTRIVEL_COS_ENDPOINT", ("https://" + store.host() + "/{bucket}").c_str(), 1);
-  setenv("OSTRIVEL_CA_BUNDLE", ca.WritePem((dir / "ca.pem").string()).c_str(), 1);
 
   SetProcessorCountForTesting(8);
   auto records = Records(10);

@@ -16,11 +16,15 @@ std::string RecordedRequest::Query() const {
   return q == std::string::npos ? std::string() : target.substr(q + 1);
 }
 
-ServiceStandIn::ServiceStandIn(const TestCa* ca, int workers) {
+ServiceStandIn::ServiceStandIn(const TestCa* ca, int workers, int timeoutSeconds) {
   KeyAndCert kc = ca ? ca->IssueServerCert() : TestCa::SelfSigned();
   server_ = std::make_unique<httplib::SSLServer>(kc.cert.get(), kc.key.get());
   if (workers > 0)
     server_->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+  if (timeoutSeconds > 0) {
+    server_->set_read_timeout(timeoutSeconds, 0);
+    server_->set_write_timeout(timeoutSeconds, 0);
+  }
   auto serve = [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); };
   server_->Get(".*", serve);
   server_->Post(".*", serve);

@@ -40,8 +40,10 @@ struct Reply {
 class ServiceStandIn {
  public:
   // Serves with a certificate of `ca`, or a self-signed one when ca is null;
-  // with `workers` > 0, on that many threads instead of the library's default.
-  explicit ServiceStandIn(const TestCa* ca, int workers = 0);
+  // with `workers` > 0, on that many threads instead of the library's default;
+  // with `timeoutSeconds` > 0, waiting that long for a slow client instead of
+  // the library's few seconds.
+  explicit ServiceStandIn(const TestCa* ca, int workers = 0, int timeoutSeconds = 0);
   ~ServiceStandIn();
   ServiceStandIn(const ServiceStandIn&) = delete;
   ServiceStandIn& operator=(const ServiceStandIn&) = delete;
