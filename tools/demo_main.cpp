@@ -298,8 +298,7 @@ int Run(int nodes, int triangles) {
   // Pass 3: one node edited; only its parts go up.
   demo.ClearGeometry(demo.GeometryChanged());
   const unsigned int edited = scene.multiMaterialNode;
-  MaxHost_OffsetVertices(edited, 0.0f, 0.0f, 0.25f);
-  MaxHost_FireNodeEvent(MAXHOST_EVENT_GEOMETRY_CHANGED, &edited, 1);
+  MaxHost_OffsetVertices(edited, 0.0f, 0.0f, 0.25f);  // raises the geometry event itself
   const std::vector<int> changed = demo.GeometryChanged();
   Progress("pass 3: uploading " + std::to_string(changed.size()) + " changed node ...");
   before = demo.StoredPuts();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cwchar>
 #include <deque>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -231,6 +232,36 @@ std::vector<MaxHostKey> KeysOf(const unsigned int* handles, int count) {
   std::vector<MaxHostKey> keys;
   for (int i = 0; handles && i < count; ++i) keys.push_back(MaxHost_NodeKey(handles[i]));
   return keys;
+}
+
+// The event an edit raises for its nodes once it is done (never under the lock).
+void RaiseNodeEvent(int event, const std::vector<unsigned int>& handles) {
+  const std::vector<MaxHostKey> keys = KeysOf(handles.data(), static_cast<int>(handles.size()));
+  if (!keys.empty()) FireKeys(event, keys.data(), static_cast<int>(keys.size()));
+}
+
+// With `flushedFirst` the node is freed before its Deleted event goes out.
+int DeleteNode(unsigned int handle, bool flushedFirst) {
+  if (!FindNode(handle)) return 0;
+  {
+    std::lock_guard lock(State().mutex);
+    auto& sel = State().selection;
+    sel.erase(std::remove(sel.begin(), sel.end(), handle), sel.end());
+  }
+  const MaxHostKey key = MaxHost_NodeKey(handle);
+  auto takeOut = [handle] {
+    std::unique_ptr<HostNode> node;
+    std::lock_guard lock(State().mutex);
+    auto it = State().nodes.find(handle);
+    if (it == State().nodes.end()) return node;  // a callback deleted it meanwhile
+    node = std::move(it->second);
+    State().nodes.erase(it);
+    return node;
+  };
+  if (flushedFirst) takeOut().reset();  // destroyed outside the lock: its destructor takes it
+  FireKeys(MAXHOST_EVENT_DELETED, &key, 1);
+  if (!flushedFirst) takeOut().reset();
+  return 1;
 }
 
 std::wstring Wide(const char* text) { return ostrivel::WideFromUtf8(text ? text : ""); }
@@ -612,6 +643,7 @@ MAXHOST_C_API int MaxHost_OffsetVertices(unsigned int handle, float dx, float dy
     for (int i = 0; i < mesh->numVerts; ++i) mesh->verts[i] = mesh->verts[i] + Point3(dx, dy, dz);
     mesh->InvalidateGeomCache();
   }
+  RaiseNodeEvent(MAXHOST_EVENT_GEOMETRY_CHANGED, {handle});
   return 1;
 }
 
@@ -619,6 +651,7 @@ MAXHOST_C_API int MaxHost_SetMaterial(unsigned int handle, const char* name) {
   HostNode* node = FindNode(handle);
   if (!node) return 0;
   node->SetMaterial(std::make_unique<Mtl>(Wide(name).c_str()));
+  RaiseNodeEvent(MAXHOST_EVENT_MATERIAL_STRUCTURED, {handle});
   return 1;
 }
 
@@ -633,6 +666,7 @@ MAXHOST_C_API int MaxHost_SetMultiMaterial(unsigned int handle, const char* name
     multi->AddSlot(slotName.c_str(), filled ? new Mtl((slotName + L" material").c_str()) : nullptr);
   }
   node->SetMaterial(std::move(multi));
+  RaiseNodeEvent(MAXHOST_EVENT_MATERIAL_STRUCTURED, {handle});
   return 1;
 }
 
@@ -640,6 +674,7 @@ MAXHOST_C_API int MaxHost_ClearMaterial(unsigned int handle) {
   HostNode* node = FindNode(handle);
   if (!node) return 0;
   node->SetMaterial(nullptr);
+  RaiseNodeEvent(MAXHOST_EVENT_MATERIAL_STRUCTURED, {handle});
   return 1;
 }
 
@@ -647,21 +682,32 @@ MAXHOST_C_API int MaxHost_SetHidden(unsigned int handle, int hidden) {
   HostNode* node = FindNode(handle);
   if (!node) return 0;
   node->SetHidden(hidden != 0);
+  RaiseNodeEvent(MAXHOST_EVENT_HIDE_CHANGED, {handle});
   return 1;
 }
 
 MAXHOST_C_API int MaxHost_Select(const unsigned int* handles, int count) {
-  std::lock_guard lock(State().mutex);
-  State().selection.clear();
-  for (int i = 0; handles && i < count; ++i) {
-    const ULONG h = handles[i];
-    if (!State().nodes.count(h)) continue;
-    if (std::find(State().selection.begin(), State().selection.end(), h) !=
-        State().selection.end())
-      continue;
-    State().selection.push_back(h);
+  std::vector<unsigned int> changed;
+  int selected = 0;
+  {
+    std::lock_guard lock(State().mutex);
+    const std::vector<ULONG> before = std::move(State().selection);
+    auto& sel = State().selection;
+    sel.clear();
+    for (int i = 0; handles && i < count; ++i) {
+      const ULONG h = handles[i];
+      if (!State().nodes.count(h)) continue;
+      if (std::find(sel.begin(), sel.end(), h) != sel.end()) continue;
+      sel.push_back(h);
+    }
+    // Nodes that entered or left the selection, in handle order.
+    const std::set<ULONG> was(before.begin(), before.end()), is(sel.begin(), sel.end());
+    std::set_symmetric_difference(was.begin(), was.end(), is.begin(), is.end(),
+                                  std::back_inserter(changed));
+    selected = static_cast<int>(sel.size());
   }
-  return static_cast<int>(State().selection.size());
+  RaiseNodeEvent(MAXHOST_EVENT_SELECTION_CHANGED, changed);
+  return selected;
 }
 
 MAXHOST_C_API void MaxHost_SetTime(int time) {
@@ -691,24 +737,10 @@ MAXHOST_C_API int MaxHost_FireNodeEventKeys(int event, const MaxHostKey* keys, i
   return FireKeys(event, keys, count);
 }
 
-MAXHOST_C_API int MaxHost_DeleteNode(unsigned int handle) {
-  if (!FindNode(handle)) return 0;
-  {
-    std::lock_guard lock(State().mutex);
-    auto& sel = State().selection;
-    sel.erase(std::remove(sel.begin(), sel.end(), handle), sel.end());
-  }
-  const MaxHostKey key = MaxHost_NodeKey(handle);
-  FireKeys(MAXHOST_EVENT_DELETED, &key, 1);
-  std::unique_ptr<HostNode> node;
-  {
-    std::lock_guard lock(State().mutex);
-    auto it = State().nodes.find(handle);
-    if (it == State().nodes.end()) return 1;  // a callback deleted it meanwhile
-    node = std::move(it->second);
-    State().nodes.erase(it);
-  }
-  return 1;
+MAXHOST_C_API int MaxHost_DeleteNode(unsigned int handle) { return DeleteNode(handle, false); }
+
+MAXHOST_C_API int MaxHost_DeleteNodeFlushed(unsigned int handle) {
+  return DeleteNode(handle, true);
 }
 
 MAXHOST_C_API int MaxHost_CallbackCount(void) {

@@ -76,9 +76,14 @@ MAXHOST_C_API unsigned int MaxHost_CreateMeshNode(const char* name, int objectKi
                                                   int faceCount, const float* texVerts,
                                                   int texVertCount, const int* texFaces);
 
+/* Edits raise the node events 3ds Max raises for them, after the edit:
+ * vertices GEOMETRY_CHANGED, materials MATERIAL_STRUCTURED, hiding
+ * HIDE_CHANGED, the selection SELECTION_CHANGED for every node that entered
+ * or left it. Firing events by hand (below) stays possible. */
+
 /* Moves every vertex of the node's mesh by (dx, dy, dz), as an edit in the
- * viewport would; fires no event (fire MAXHOST_EVENT_GEOMETRY_CHANGED for
- * that). Returns 1, or 0 for an unknown handle or an object without a mesh. */
+ * viewport would. Returns 1, or 0 for an unknown handle or an object without
+ * a mesh. */
 MAXHOST_C_API int MaxHost_OffsetVertices(unsigned int handle, float dx, float dy, float dz);
 
 /* Gives the node a plain material named `name`. Returns 1, or 0 for an
@@ -119,6 +124,10 @@ MAXHOST_C_API int MaxHost_FireNodeEventKeys(int event, const MaxHostKey* keys, i
  * (the key still resolves while callbacks run), then it is freed. Returns 1,
  * or 0 for an unknown handle. */
 MAXHOST_C_API int MaxHost_DeleteNode(unsigned int handle);
+/* The same as 3ds Max does it once the deletion has been flushed from the
+ * undo buffer: the node is freed first, so its Deleted event carries a key
+ * that no longer resolves. */
+MAXHOST_C_API int MaxHost_DeleteNodeFlushed(unsigned int handle);
 
 /* Number of registered node event callbacks. */
 MAXHOST_C_API int MaxHost_CallbackCount(void);

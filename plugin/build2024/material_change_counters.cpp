@@ -19,18 +19,18 @@ int32_t AddSaturated(int32_t counter, int32_t delta) {
 }  // namespace
 
 void ChangeTracker::AddMaterialNode(INode* node) {
-  materialChangedNodes.insert(node);
-  int32_t& counter = materialChangeCounters[node];
+  Add(materialChangedNodes, node);
+  int32_t& counter = materialChangeCounters[node->GetHandle()];
   counter = AddSaturated(counter, -1);
 }
 
 void ChangeTracker::EditMaterialChangeCounters(int delta, NodeSet nodes) {
-  for (INode* node : nodes) {
-    if (!node) continue;
+  for (ULONG handle : nodes) {
+    if (!coreInterface->GetINodeByHandle(handle)) continue;
     if (delta == 0) {
-      materialChangeCounters.erase(node);
+      materialChangeCounters.erase(handle);
     } else {
-      int32_t& counter = materialChangeCounters[node];
+      int32_t& counter = materialChangeCounters[handle];
       counter = AddSaturated(counter, delta);
     }
   }
@@ -38,8 +38,8 @@ void ChangeTracker::EditMaterialChangeCounters(int delta, NodeSet nodes) {
 
 NodeSet ChangeTracker::CollectCounterChangedNodes() const {
   NodeSet nodes;
-  for (const auto& [node, counter] : materialChangeCounters) {
-    if (counter < 0) nodes.insert(node);
+  for (const auto& [handle, counter] : materialChangeCounters) {
+    if (counter < 0) nodes.insert(handle);
   }
   return nodes;
 }

@@ -19,27 +19,65 @@ ChangeTracker::~ChangeTracker() {
   callbackKey = 0;
 }
 
-void ChangeTracker::AddGeometryNode(INode* node) { geometryChangedNodes.insert(node); }
+void ChangeTracker::Add(NodeSet& set, INode* node) {
+  const ULONG handle = node->GetHandle();
+  set.insert(handle);
+  handleByKey[Animatable::GetHandleByAnim(node)] = handle;
+}
 
-void ChangeTracker::AddControllerNode(INode* node) { controllerChangedNodes.insert(node); }
+void ChangeTracker::AddGeometryNode(INode* node) { Add(geometryChangedNodes, node); }
+
+void ChangeTracker::AddControllerNode(INode* node) { Add(controllerChangedNodes, node); }
 
 namespace {
 void RemoveFrom(NodeSet& set, const NodeSet& nodes) {
-  for (INode* node : nodes) set.erase(node);
+  for (ULONG node : nodes) set.erase(node);
 }
 }  // namespace
 
-void ChangeTracker::RemoveGeometryNodes(NodeSet nodes) { RemoveFrom(geometryChangedNodes, nodes); }
-void ChangeTracker::RemoveMaterialNodes(NodeSet nodes) { RemoveFrom(materialChangedNodes, nodes); }
-void ChangeTracker::RemoveControllerNodes(NodeSet nodes) {
-  RemoveFrom(controllerChangedNodes, nodes);
+void ChangeTracker::RemoveGeometryNodes(NodeSet nodes) {
+  RemoveFrom(geometryChangedNodes, nodes);
+  ForgetKeysOnceEmpty();
 }
 
-void ChangeTracker::ForgetNode(INode* node) {
-  geometryChangedNodes.erase(node);
-  materialChangedNodes.erase(node);
-  controllerChangedNodes.erase(node);
-#ifdef OSTRIVEL_MAX_2024
-  materialChangeCounters.erase(node);  // its handle must not be read once it is freed
-#endif
+void ChangeTracker::RemoveMaterialNodes(NodeSet nodes) {
+  RemoveFrom(materialChangedNodes, nodes);
+  ForgetKeysOnceEmpty();
+}
+
+void ChangeTracker::RemoveControllerNodes(NodeSet nodes) {
+  RemoveFrom(controllerChangedNodes, nodes);
+  ForgetKeysOnceEmpty();
+}
+
+void ChangeTracker::ClearGeometryNodes() {
+  geometryChangedNodes.clear();
+  ForgetKeysOnceEmpty();
+}
+
+void ChangeTracker::ClearMaterialNodes() {
+  materialChangedNodes.clear();
+  ForgetKeysOnceEmpty();
+}
+
+void ChangeTracker::ClearControllerNodes() {
+  controllerChangedNodes.clear();
+  ForgetKeysOnceEmpty();
+}
+
+void ChangeTracker::ForgetNodeKey(AnimHandle key) {
+  const auto it = handleByKey.find(key);
+  if (it == handleByKey.end()) return;
+  geometryChangedNodes.erase(it->second);
+  materialChangedNodes.erase(it->second);
+  controllerChangedNodes.erase(it->second);
+  handleByKey.erase(it);
+}
+
+// The key map only serves nodes that are in a set; once all are empty it can go.
+void ChangeTracker::ForgetKeysOnceEmpty() {
+  if (geometryChangedNodes.empty() && materialChangedNodes.empty() &&
+      controllerChangedNodes.empty()) {
+    handleByKey.clear();
+  }
 }

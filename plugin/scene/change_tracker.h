@@ -3,14 +3,14 @@
 // scripting side last cleared them, recorded from node events from the moment
 // the library is loaded.
 #include <set>
-#ifdef OSTRIVEL_MAX_2024
 #include <cstdint>
 #include <unordered_map>
-#endif
 
 #include "maxsdk.h"
 
-using NodeSet = std::set<INode*>;
+// Node handles, never node pointers: a deleted node may be freed (flushed from
+// the undo buffer) before a set is read, and a handle is safe to read anyway.
+using NodeSet = std::set<ULONG>;
 
 class ChangeTracker {
  public:
@@ -29,17 +29,18 @@ class ChangeTracker {
   void RemoveGeometryNodes(NodeSet nodes);
   void RemoveMaterialNodes(NodeSet nodes);
   void RemoveControllerNodes(NodeSet nodes);
-  // A node that leaves the scene leaves all three sets, so nothing reads it later.
-  void ForgetNode(INode* node);
+  // A deleted node leaves all three sets. It is found by the event key taken
+  // when it was added, since its key may no longer resolve to it.
+  void ForgetNodeKey(AnimHandle key);
   NodeSet GeometryNodesSnapshot() const { return geometryChangedNodes; }
   NodeSet MaterialNodesSnapshot() const { return materialChangedNodes; }
   NodeSet ControllerNodesSnapshot() const { return controllerChangedNodes; }
-  void ClearGeometryNodes() { geometryChangedNodes.clear(); }
-  void ClearMaterialNodes() { materialChangedNodes.clear(); }
-  void ClearControllerNodes() { controllerChangedNodes.clear(); }
+  void ClearGeometryNodes();
+  void ClearMaterialNodes();
+  void ClearControllerNodes();
 #ifdef OSTRIVEL_MAX_2024
   // Adds delta to each node's counter (created at 0), or erases it for delta
-  // 0; the null entry (handles that name no node) is skipped.
+  // 0; handles that name no node are skipped.
   void EditMaterialChangeCounters(int delta, NodeSet nodes);
   // The nodes whose counter is below zero.
   NodeSet CollectCounterChangedNodes() const;
@@ -52,6 +53,8 @@ class ChangeTracker {
 
  private:
   ChangeTracker();
+  void Add(NodeSet& set, INode* node);
+  void ForgetKeysOnceEmpty();
 
   Interface7* coreInterface;
   ISceneEventManager::CallbackKey callbackKey = 0;
@@ -59,8 +62,9 @@ class ChangeTracker {
   NodeSet materialChangedNodes;
   NodeSet controllerChangedNodes;
 #ifdef OSTRIVEL_MAX_2024
-  std::unordered_map<INode*, int32_t> materialChangeCounters;
+  std::unordered_map<ULONG, int32_t> materialChangeCounters;  // by node handle
 #else
   bool materialTrackingEnabled = true;
 #endif
+  std::unordered_map<AnimHandle, ULONG> handleByKey;  // nodes added since the sets were last empty
 };

@@ -4,7 +4,7 @@
 #include "plugin_export.h"
 
 void ChangeTracker::AddMaterialNode(INode* node) {
-  if (materialTrackingEnabled) materialChangedNodes.insert(node);
+  if (materialTrackingEnabled) Add(materialChangedNodes, node);
 }
 
 // A one-byte bool: only the low byte of what the caller passes counts.

@@ -9,8 +9,7 @@ INode* NodeFromHandle(ULONG handle) {
 NodeSet NodeSetFromHandles(const unsigned int* handles, int count) {
   NodeSet nodes;
   if (!handles) return nodes;
-  Interface* core = GetCOREInterface();
-  for (int i = 0; i < count; ++i) nodes.insert(core->GetINodeByHandle(handles[i]));
+  for (int i = 0; i < count; ++i) nodes.insert(handles[i]);
   return nodes;
 }
 
@@ -23,7 +22,7 @@ int** NodeSetToHandleArray(const NodeSet& nodes) {
     throw;
   }
   size_t i = 0;
-  for (INode* node : nodes) {
+  for (ULONG handle : nodes) {
     int* block = new int[1];
     try {
       IntBlockRegistry().Add(block);
@@ -31,7 +30,7 @@ int** NodeSetToHandleArray(const NodeSet& nodes) {
       delete[] block;
       throw;
     }
-    block[0] = static_cast<int>(node->GetHandle());
+    block[0] = static_cast<int>(handle);
     array[i++] = block;
   }
   return array;

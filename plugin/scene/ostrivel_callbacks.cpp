@@ -38,6 +38,9 @@ void OstrivelCallbacks::OnController(NodeKeyTab& nodes) {
   ForEachNode(nodes, [](INode* node) { ChangeTracker::Instance().AddControllerNode(node); });
 }
 
+// Not resolved: a node flushed from the undo buffer no longer resolves, and
+// the tracker knows its nodes by key.
 void OstrivelCallbacks::OnDeleted(NodeKeyTab& nodes) {
-  ForEachNode(nodes, [](INode* node) { ChangeTracker::Instance().ForgetNode(node); });
+  const int n = nodes.Count();
+  for (int i = 0; i < n; ++i) ChangeTracker::Instance().ForgetNodeKey(nodes[i]);
 }

@@ -28,6 +28,9 @@ class Recorder : public INodeEventCallback {
  public:
   void GeometryChanged(NodeKeyTab& keys) override { Note("geometry", keys); }
   void MaterialOtherEvent(NodeKeyTab& keys) override { Note("material", keys); }
+  void MaterialStructured(NodeKeyTab& keys) override { Note("assigned", keys); }
+  void HideChanged(NodeKeyTab& keys) override { Note("hide", keys); }
+  void SelectionChanged(NodeKeyTab& keys) override { Note("selection", keys); }
   void ControllerStructured(NodeKeyTab& keys) override { Note("controller", keys); }
   void Added(NodeKeyTab& keys) override { Note("added", keys); }
   void Deleted(NodeKeyTab& keys) override { Note("deleted", keys); }
@@ -256,6 +259,34 @@ TEST_F(MaxHost, NodeEventsReachRegisteredCallbacksWithTheirKeys) {
   EXPECT_EQ(recorder.seen, std::vector<std::string>{"deleted:" + B});
   events->UnRegisterCallback(key);
   EXPECT_EQ(MaxHost_FireNodeEvent(MAXHOST_EVENT_GEOMETRY_CHANGED, both, 2), 0);
+}
+
+TEST_F(MaxHost, EditsRaiseTheirEventsAndFlushedDeletionsNoLongerResolve) {
+  Recorder recorder;
+  ISceneEventManager* events = GetISceneEventManager();
+  const int key = events->RegisterCallback(&recorder, FALSE, 0, FALSE);
+  const unsigned int a = CubeNode("a"), b = CubeNode("b");
+  recorder.seen.clear();
+
+  MaxHost_OffsetVertices(a, 1, 0, 0);
+  MaxHost_SetMaterial(a, "Wood");
+  MaxHost_ClearMaterial(b);
+  MaxHost_SetHidden(b, 1);
+  const unsigned int both[] = {a, b}, onlyB[] = {b};
+  MaxHost_Select(both, 2);
+  MaxHost_Select(onlyB, 1);  // a leaves the selection, b stays
+  EXPECT_EQ(MaxHost_SetMaterial(4242, "x"), 0);  // refused edits raise nothing
+  const MaxHostKey keyOfB = MaxHost_NodeKey(b);
+  ASSERT_EQ(MaxHost_DeleteNodeFlushed(b), 1);
+  EXPECT_EQ(Node(b), nullptr);
+  EXPECT_EQ(Animatable::GetAnimByHandle(keyOfB), nullptr);
+
+  const std::string A = std::to_string(a), B = std::to_string(b);
+  EXPECT_EQ(recorder.seen,
+            (std::vector<std::string>{"geometry:" + A, "assigned:" + A, "assigned:" + B,
+                                      "hide:" + B, "selection:" + A, "selection:" + B,
+                                      "selection:" + A, "deleted:0"}));
+  events->UnRegisterCallback(key);
 }
 
 TEST_F(MaxHost, WideTextsAndFileIns) {

@@ -3,8 +3,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,16 +82,6 @@ class PluginExports : public ::testing::Test {
     return std::vector<unsigned int>(block, block + length);
   }
 
-  // The handles in the order of their nodes' addresses, as the sets keep them.
-  static std::vector<int> InNodeAddressOrder(std::vector<unsigned int> handles) {
-    std::vector<INode*> nodes;
-    for (unsigned int h : handles) nodes.push_back(GetCOREInterface()->GetINodeByHandle(h));
-    std::sort(nodes.begin(), nodes.end());
-    std::vector<int> out;
-    for (INode* node : nodes) out.push_back(static_cast<int>(node->GetHandle()));
-    return out;
-  }
-
   std::unique_ptr<LoadedLibrary> lib_;
 };
 
@@ -135,11 +126,11 @@ TEST_F(PluginExports, RepeatedEventsGiveOneEntry) {
   EXPECT_EQ(Changed(Set::Geometry), std::vector<int>{static_cast<int>(a)});
 }
 
-TEST_F(PluginExports, ChangedArraysFollowNodeAddressesAndReadingKeepsThem) {
+TEST_F(PluginExports, ChangedArraysFollowNodeHandlesAndReadingKeepsThem) {
   std::vector<unsigned int> nodes;
   for (const char* name : {"a", "b", "c"}) nodes.push_back(CubeNode(name));
   Fire(MAXHOST_EVENT_MATERIAL_OTHER, {nodes[2], nodes[0], nodes[1]});
-  const std::vector<int> expected = InNodeAddressOrder(nodes);
+  const std::vector<int> expected(nodes.begin(), nodes.end());
   EXPECT_EQ(Changed(Set::Material), expected);
   EXPECT_EQ(Changed(Set::Material), expected);  // reading does not clear
 }
@@ -198,19 +189,56 @@ TEST_F(PluginExports, KeysThatNameNoNodeChangeNothing) {
   for (Set s : {Set::Geometry, Set::Material, Set::Controller}) EXPECT_TRUE(Changed(s).empty());
 }
 
+// Deleted while its key still resolves, and deleted after 3ds Max flushed it
+// from the undo buffer, when the Deleted event's key resolves to nothing.
 TEST_F(PluginExports, DeletedNodeLeavesAllThreeSets) {
-  const unsigned int keep = CubeNode("keep"), gone = CubeNode("gone");
-  for (int event : {MAXHOST_EVENT_GEOMETRY_CHANGED, MAXHOST_EVENT_MATERIAL_OTHER,
-                    MAXHOST_EVENT_CONTROLLER_OTHER}) {
-    Fire(event, {keep, gone});
+  for (auto remove : {MaxHost_DeleteNode, MaxHost_DeleteNodeFlushed}) {
+    MaxHost_Reset();
+    const unsigned int keep = CubeNode("keep"), gone = CubeNode("gone");
+    for (int event : {MAXHOST_EVENT_GEOMETRY_CHANGED, MAXHOST_EVENT_MATERIAL_OTHER,
+                      MAXHOST_EVENT_CONTROLLER_OTHER}) {
+      Fire(event, {keep, gone});
+    }
+    ASSERT_EQ(remove(gone), 1);
+    // A new node may take the freed memory; it must not show up as changed.
+    const unsigned int fresh = CubeNode("fresh");
+    for (Set s : {Set::Geometry, Set::Material, Set::Controller}) {
+      EXPECT_EQ(Changed(s), std::vector<int>{static_cast<int>(keep)});
+    }
+    EXPECT_NE(fresh, 0u);
   }
-  ASSERT_EQ(MaxHost_DeleteNode(gone), 1);
-  // A new node may take the freed address; it must not show up as changed.
-  const unsigned int fresh = CubeNode("fresh");
-  for (Set s : {Set::Geometry, Set::Material, Set::Controller}) {
-    EXPECT_EQ(Changed(s), std::vector<int>{static_cast<int>(keep)});
+}
+
+// Edits made through the host raise their own events, as in 3ds Max.
+TEST_F(PluginExports, HostEditsAreRecordedWithoutFiringByHand) {
+  const char* slots[] = {"(1) Wood", "(2) Glass"};
+  const struct {
+    const char* what;
+    std::function<int(unsigned int)> edit;
+    std::optional<Set> recordedIn;
+  } cases[] = {
+      {"vertices moved", [](unsigned int h) { return MaxHost_OffsetVertices(h, 0, 0, 1); },
+       Set::Geometry},
+      {"material set", [](unsigned int h) { return MaxHost_SetMaterial(h, "Wood"); },
+       Set::Material},
+      {"multi-material set",
+       [&](unsigned int h) { return MaxHost_SetMultiMaterial(h, "multi", 2, slots, nullptr); },
+       Set::Material},
+      {"material taken away", [](unsigned int h) { return MaxHost_ClearMaterial(h); },
+       Set::Material},
+      {"hidden", [](unsigned int h) { return MaxHost_SetHidden(h, 1); }, std::nullopt},
+      {"selected", [](unsigned int h) { return MaxHost_Select(&h, 1); }, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* clearAll : kClearAllNames) Export<VoidFn>(clearAll)();
+    const unsigned int node = CubeNode("edited");
+    ASSERT_EQ(c.edit(node), 1);
+    for (Set s : {Set::Geometry, Set::Material, Set::Controller}) {
+      const bool recorded = c.recordedIn && *c.recordedIn == s;
+      EXPECT_EQ(Changed(s), recorded ? std::vector<int>{static_cast<int>(node)} : std::vector<int>{});
+    }
   }
-  EXPECT_NE(fresh, 0u);
 }
 
 TEST_F(PluginExports, ClearByHandleRemovesRecordedNodesAndIgnoresTheRest) {
@@ -230,7 +258,7 @@ TEST_F(PluginExports, ClearByHandleRemovesRecordedNodesAndIgnoresTheRest) {
   // Each clear touches only its own set.
   Fire(MAXHOST_EVENT_GEOMETRY_CHANGED, {a});
   Clear(Set::Material, {a, b});
-  EXPECT_EQ(Changed(Set::Geometry), InNodeAddressOrder({a, b}));
+  EXPECT_EQ(Changed(Set::Geometry), (std::vector<int>{static_cast<int>(a), static_cast<int>(b)}));
   EXPECT_TRUE(Changed(Set::Material).empty());
 }
 

@@ -32,6 +32,11 @@ host.MaxHost_FireNodeEvent.argtypes = [ctypes.c_int, ctypes.POINTER(UINT), ctype
 host.MaxHost_Select.argtypes = [ctypes.POINTER(UINT), ctypes.c_int]
 host.MaxHost_SetHidden.argtypes = [UINT, ctypes.c_int]
 host.MaxHost_DeleteNode.argtypes = [UINT]
+host.MaxHost_DeleteNodeFlushed.argtypes = [UINT]
+host.MaxHost_OffsetVertices.argtypes = [UINT, ctypes.c_float, ctypes.c_float, ctypes.c_float]
+host.MaxHost_SetMultiMaterial.argtypes = [UINT, ctypes.c_char_p, ctypes.c_int,
+                                          ctypes.POINTER(ctypes.c_char_p),
+                                          ctypes.POINTER(ctypes.c_int)]
 
 for plugin in BUILDS.values():
     for name in ("GetGeometryChangedNodes", "GetMaterialChangedNodes",
@@ -163,6 +168,22 @@ class BothBuilds(unittest.TestCase):
         plugin2024.ostrivel_editMaterialChangedNodes(0, 2, arr(UINT, [a, b]))
         self.assertEqual(counted(plugin2024), [])
         self.assertEqual(changed(plugin2024, "Material"), sorted([a, b]))
+
+    def test_deleted_node_is_forgotten(self):
+        # also when the node was flushed from the undo buffer before its event
+        for delete in (host.MaxHost_DeleteNode, host.MaxHost_DeleteNodeFlushed):
+            a, b = triangle("a"), triangle("b")
+            fire(GEOMETRY_CHANGED, [a, b])
+            delete(a)
+            for year, plugin in BUILDS.items():
+                self.assertEqual(changed(plugin, "Geometry"), [b], year)
+                plugin.ClearAllGeometryChangedNodes()
+
+    def test_host_edits_are_recorded(self):
+        a = triangle("a")
+        host.MaxHost_OffsetVertices(a, 0.0, 0.0, 1.0)
+        for year, plugin in BUILDS.items():
+            self.assertEqual(changed(plugin, "Geometry"), [a], year)
 
     def test_all_and_selected_nodes(self):
         a, b, c = triangle("a"), triangle("b"), triangle("shape", NOT_CONVERTIBLE)
