@@ -26,14 +26,17 @@ void ChangeTracker::AddMaterialNode(INode* node) {
 
 void ChangeTracker::EditMaterialChangeCounters(int delta, NodeSet nodes) {
   for (ULONG handle : nodes) {
-    if (!coreInterface->GetINodeByHandle(handle)) continue;
+    INode* node = coreInterface->GetINodeByHandle(handle);
+    if (!node) continue;
     if (delta == 0) {
       materialChangeCounters.erase(handle);
     } else {
       int32_t& counter = materialChangeCounters[handle];
       counter = AddSaturated(counter, delta);
+      handleByKey[Animatable::GetHandleByAnim(node)] = handle;  // so its deletion finds it
     }
   }
+  ForgetKeysOnceEmpty();
 }
 
 NodeSet ChangeTracker::CollectCounterChangedNodes() const {
@@ -42,4 +45,9 @@ NodeSet ChangeTracker::CollectCounterChangedNodes() const {
     if (counter < 0) nodes.insert(handle);
   }
   return nodes;
+}
+
+void ChangeTracker::ClearMaterialChangeCounters() {
+  materialChangeCounters.clear();
+  ForgetKeysOnceEmpty();
 }

@@ -71,11 +71,17 @@ void ChangeTracker::ForgetNodeKey(AnimHandle key) {
   geometryChangedNodes.erase(it->second);
   materialChangedNodes.erase(it->second);
   controllerChangedNodes.erase(it->second);
+#ifdef OSTRIVEL_MAX_2024
+  materialChangeCounters.erase(it->second);
+#endif
   handleByKey.erase(it);
 }
 
 // The key map only serves nodes that are in a set; once all are empty it can go.
 void ChangeTracker::ForgetKeysOnceEmpty() {
+#ifdef OSTRIVEL_MAX_2024
+  if (!materialChangeCounters.empty()) return;
+#endif
   if (geometryChangedNodes.empty() && materialChangedNodes.empty() &&
       controllerChangedNodes.empty()) {
     handleByKey.clear();

@@ -29,8 +29,9 @@ class ChangeTracker {
   void RemoveGeometryNodes(NodeSet nodes);
   void RemoveMaterialNodes(NodeSet nodes);
   void RemoveControllerNodes(NodeSet nodes);
-  // A deleted node leaves all three sets. It is found by the event key taken
-  // when it was added, since its key may no longer resolve to it.
+  // A deleted node leaves all three sets (and its 2024 counter). It is found
+  // by the event key taken when it was added, since its key may no longer
+  // resolve to it.
   void ForgetNodeKey(AnimHandle key);
   NodeSet GeometryNodesSnapshot() const { return geometryChangedNodes; }
   NodeSet MaterialNodesSnapshot() const { return materialChangedNodes; }
@@ -44,7 +45,7 @@ class ChangeTracker {
   void EditMaterialChangeCounters(int delta, NodeSet nodes);
   // The nodes whose counter is below zero.
   NodeSet CollectCounterChangedNodes() const;
-  void ClearMaterialChangeCounters() { materialChangeCounters.clear(); }
+  void ClearMaterialChangeCounters();
 #else
   void SetMaterialTrackingEnabled(bool enabled) { materialTrackingEnabled = enabled; }
 #endif
@@ -66,5 +67,6 @@ class ChangeTracker {
 #else
   bool materialTrackingEnabled = true;
 #endif
-  std::unordered_map<AnimHandle, ULONG> handleByKey;  // nodes added since the sets were last empty
+  // The nodes added since the sets (and counters) were last empty.
+  std::unordered_map<AnimHandle, ULONG> handleByKey;
 };

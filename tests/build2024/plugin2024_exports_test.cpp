@@ -193,13 +193,36 @@ TEST_F(Plugin2024, CountersReportInNodeAddressOrderAndIgnoreBadArguments) {
   EXPECT_EQ(CounterNodes(), expected);
 }
 
+// Also when the node was freed before its Deleted event, its counter came
+// from an edit alone, or the material set was cleared before.
 TEST_F(Plugin2024, DeletedNodeLeavesTheCounters) {
-  const unsigned int keep = scenetest::AddNode(scenetest::Box(), "keep");
-  const unsigned int gone = scenetest::AddNode(scenetest::Box(), "gone");
-  Fire(MAXHOST_EVENT_MATERIAL_OTHER, {keep, gone});
-  ASSERT_EQ(MaxHost_DeleteNode(gone), 1);
-  scenetest::AddNode(scenetest::Box(), "fresh");  // may take the freed address
-  EXPECT_EQ(CounterNodes(), std::vector<int>{static_cast<int>(keep)});
+  struct Case {
+    const char* name;
+    bool byEvent;
+    bool clearSetFirst;
+    int (*remove)(unsigned int);
+  };
+  const Case cases[] = {
+      {"event", true, false, MaxHost_DeleteNode},
+      {"event, freed first", true, false, MaxHost_DeleteNodeFlushed},
+      {"edit only, freed first", false, false, MaxHost_DeleteNodeFlushed},
+      {"event, set cleared", true, true, MaxHost_DeleteNodeFlushed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Export<VoidFn>("ostrivel_ClearAllMaterialChangedNodes")();
+    const unsigned int keep = scenetest::AddNode(scenetest::Box(), "keep");
+    const unsigned int gone = scenetest::AddNode(scenetest::Box(), "gone");
+    if (c.byEvent) {
+      Fire(MAXHOST_EVENT_MATERIAL_OTHER, {keep, gone});
+    } else {
+      Edit(-1, {keep, gone});
+    }
+    if (c.clearSetFirst) Export<VoidFn>("ClearAllMaterialChangedNodes")();
+    ASSERT_EQ(c.remove(gone), 1);
+    scenetest::AddNode(scenetest::Box(), "fresh");  // may take the freed address
+    EXPECT_EQ(CounterNodes(), std::vector<int>{static_cast<int>(keep)});
+  }
 }
 
 // ---- Change tracking and node lists ------------------------------------------
