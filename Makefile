@@ -24,7 +24,7 @@ test: build
 
 # The suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DOSTRIVEL_SANITIZE=address,undefined -DOSTRIVEL_BENCH=OFF
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DOSTRIVEL_SANITIZE=address,undefined -DOSTRIVEL_BENCH=OFF -DOSTRIVEL_SUITES=
 	cmake --build build-asan -j$(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest -j$(JOBS) --output-on-failure --no-tests=error
