@@ -1,6 +1,47 @@
+// Opening the login dialog and handing page messages to it.
 #include "login_dialog_state.h"
+
+#include <cstdio>
+
+#include "maxsdk.h"
+#include "plugin_module.h"
+#include "resource_ids.h"
+
+int LoginEnvironment = 0;
 
 LoginDialogState& LoginDialogState::Instance() {
   static LoginDialogState state;
   return state;
+}
+
+HWND LoginDialogState::Create() {
+  const HWND created = CreateDialogParamW(GetPluginModule(), MAKEINTRESOURCEW(IDD_LOGIN),
+                                          GetCOREInterface()->GetMAXHWnd(), LoginDialogProc,
+                                          reinterpret_cast<LPARAM>(this));
+  dialog = created;
+  return created;
+}
+
+const char* LoginDialogState::OpenWithEnvironment(int environment) {
+  if (!dialog) {
+    LoginEnvironment = environment;
+    Create();
+  }
+  return "";
+}
+
+HWND LoginDialogState::Show() {
+  std::snprintf(statusText, sizeof statusText, "%s", "Show Login Dialog");
+  if (const HWND open = dialog) return open;
+  std::snprintf(statusText, sizeof statusText, "%s", "Show Login Dialog start");
+  return Create();
+}
+
+bool LoginDialogState::DeliverPageMessage(const std::wstring& text, std::wstring* reply) {
+  PageMessage message{text, reply, true};
+  // Undo stays suspended while the dialog handles the text on the main thread.
+  SuspendAll suspend(FALSE, FALSE, FALSE, FALSE, TRUE, FALSE, FALSE, FALSE);
+  SendMessageW(dialog, WM_LOGIN_PAGE_MESSAGE, 0, reinterpret_cast<LPARAM>(&message));
+  suspend.Resume();
+  return message.result;
 }

@@ -1,15 +1,42 @@
 #pragma once
-// State of the login window, built when the plug-in library loads.
+// State of the login window, built when the plug-in library loads, and the page-message hand-off.
+#include <atomic>
+#include <string>
+
 #include "winapi.h"
+
+// Handed from the browser's UI thread to the dialog (WM_USER + 1, by address).
+struct PageMessage {
+  std::wstring text;
+  std::wstring* reply;
+  bool result;
+};
+constexpr UINT WM_LOGIN_PAGE_MESSAGE = WM_USER + 1;
 
 class LoginDialogState {
  public:
   static LoginDialogState& Instance();
 
-  HWND dialog = nullptr;                // the open login dialog, if any
+  // Body of GetUserCookie: opens the dialog for `environment` unless one is open.
+  const char* OpenWithEnvironment(int environment);
+  // Body of ShowLoginDialog: the open dialog, or a new one.
+  HWND Show();
+  const char* StatusText() const { return statusText; }
+  // UI thread: hands a page text to the dialog and waits until the main thread has handled it.
+  bool DeliverPageMessage(const std::wstring& text, std::wstring* reply);
+
+  // The open login dialog, if any (read by the UI thread too).
+  std::atomic<HWND> dialog{nullptr};
   bool browserFrameworkReady = false;   // the browser framework started (once per run)
   char statusText[256] = {};            // the last status line
 
  private:
   LoginDialogState() = default;
+  HWND Create();
 };
+
+// The environment of the login page; only GetUserCookie writes it.
+extern int LoginEnvironment;
+
+INT_PTR LoginDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void InitLoginDialog(LoginDialogState* state, HWND window);

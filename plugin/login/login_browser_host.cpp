@@ -1,0 +1,66 @@
+// Start-up of the browser framework in the 3ds Max process and the login browser's window.
+#include "login_browser_host.h"
+
+#include "cefsdk.h"
+#include "simple_app.h"
+#include "simple_handler.h"
+
+HMODULE LoginBrowserHost::instance = nullptr;
+
+HMODULE LoginBrowserHost::Instance() { return instance; }
+void LoginBrowserHost::Clear() { instance = nullptr; }
+
+int LoginBrowserHost::StartBrowserProcess(HMODULE module, int* exitCode, const std::wstring& cachePath) {
+  CefEnableHighDPISupport();
+  instance = module;
+  CefMainArgs mainArgs(module);
+  CefRefPtr<SimpleApp> app(new SimpleApp(module));
+  const int code = CefExecuteProcess(mainArgs, app.get(), nullptr);
+  if (exitCode) *exitCode = code;
+  if (code >= 0) return code;
+
+  CefSettings settings;
+  settings.no_sandbox = 1;
+  // The framework runs its own UI thread; 3ds Max's message loop is left alone.
+  settings.multi_threaded_message_loop = 1;
+  CefString(&settings.cache_path) = cachePath;
+  CefString(&settings.log_file) = "why.log";
+  if (!CefInitialize(mainArgs, settings, app.get(), nullptr)) {
+    MessageBoxW(nullptr, L"Error", L"Cannot initialize framework", MB_OK);
+    return -1;
+  }
+  return 0;
+}
+
+bool LoginBrowserHost::CreateLoginBrowser(HWND dialog, const std::wstring& url, LoginDialogState* state) {
+  RECT rect{};
+  GetClientRect(dialog, &rect);
+  CefRefPtr<SimpleHandler> handler(new SimpleHandler(false, state));
+  CefWindowInfo windowInfo;
+  windowInfo.SetAsChild(dialog, CefRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
+  CefBrowserSettings browserSettings;
+  return CefBrowserHost::CreateBrowser(windowInfo, handler.get(), url, browserSettings, nullptr, nullptr);
+  // A refused handler dies with the local reference, leaving no current handler.
+}
+
+bool LoginBrowserHost::HasOpenLoginBrowser() {
+  const auto handler = SimpleHandler::Current();
+  return handler && handler->HasOpenMainBrowser();
+}
+
+void LoginBrowserHost::CloseLoginBrowsers() {
+  if (const auto handler = SimpleHandler::Current()) handler->CloseBrowsers(true);
+}
+
+void LoginBrowserHost::ResizeLoginBrowsers(HWND dialog) {
+  const auto handler = SimpleHandler::Current();
+  if (!handler) return;
+  RECT rect{};
+  GetClientRect(dialog, &rect);
+  for (const auto& browser : handler->CopyBrowserList()) {
+    const auto host = browser->GetHost();
+    const HWND window = host ? host->GetWindowHandle() : nullptr;
+    if (!window) continue;
+    MoveWindow(window, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, FALSE);
+  }
+}

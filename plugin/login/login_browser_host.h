@@ -1,0 +1,25 @@
+#pragma once
+// How the login dialog reaches the embedded browser: start-up, creation, open test, close, resize.
+#include <string>
+
+#include "winapi.h"
+
+class LoginDialogState;
+
+class LoginBrowserHost {
+ public:
+  // 0: the framework runs; -1: it does not; a sub-process's own non-negative exit code.
+  static int StartBrowserProcess(HMODULE instance, int* exitCode, const std::wstring& cachePath);
+  // True when the framework took the request; the browser exists once it has been created.
+  static bool CreateLoginBrowser(HWND dialog, const std::wstring& url, LoginDialogState* state);
+  static bool HasOpenLoginBrowser();
+  static void CloseLoginBrowsers();
+  static void ResizeLoginBrowsers(HWND dialog);
+
+  // The module last passed to StartBrowserProcess; null before and after unload.
+  static HMODULE Instance();
+  static void Clear();
+
+ private:
+  static HMODULE instance;
+};

@@ -1,0 +1,124 @@
+// The login dialog's window procedure and its initialisation: framework start-up and the browser.
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include "cookie_dump.h"
+#include "login_browser_host.h"
+#include "login_dialog_state.h"
+#include "maxsdk.h"
+#include "plugin_module.h"
+#include "service_host.h"
+#include "text.h"
+
+namespace {
+
+constexpr int kCreationTries = 11;
+constexpr DWORD kCreationPauseMs = 200;
+constexpr wchar_t kLoginPath[] = L"/pub/saas/uic/3dsmax-plugin-login";
+
+void ShowError(HWND owner, const wchar_t* caption) { MessageBoxW(owner, L"Error", caption, MB_OK); }
+
+// Beside the 3ds Max project folder: <its parent>/3dsMax/cookie.
+std::wstring BrowserCachePath() {
+  const auto& folder = IPathConfigMgr::GetPathConfigMgr()->GetCurrentProjectFolder();
+  return (std::filesystem::path(folder.GetCStr()).parent_path() / "3dsMax" / "cookie").wstring();
+}
+
+std::wstring LoginPageUrl(int environment) {
+  return L"https://" + ostrivel::WideFromUtf8(HostForEnvironment(environment)) + kLoginPath;
+}
+
+// Ends and destroys the dialog; the state forgets it when it is this one.
+void CloseDialog(LoginDialogState* state, HWND window) {
+  EndDialog(window, 0);
+  DestroyWindow(window);
+  if (state) {
+    HWND expected = window;
+    state->dialog.compare_exchange_strong(expected, nullptr);
+  }
+}
+
+}  // namespace
+
+void InitLoginDialog(LoginDialogState* state, HWND window) {
+  state->dialog = window;
+  const HWND maxWindow = GetCOREInterface()->GetMAXHWnd();
+  SendMessageW(window, WM_SETICON, ICON_SMALL, static_cast<LPARAM>(GetClassLongPtrW(maxWindow, GCLP_HICONSM)));
+  GetCOREInterface()->RegisterDlgWnd(window);
+  CenterWindow(window, maxWindow);
+
+  if (!state->browserFrameworkReady) {
+    try {
+      int exitCode = -1;
+      if (LoginBrowserHost::StartBrowserProcess(GetPluginModule(), &exitCode, BrowserCachePath()) < 0) {
+        ShowError(window, L"Cannot initialize framework");
+        return;
+      }
+    } catch (...) {
+      ShowError(window, L"Caught exception during framework initialization");
+      return;
+    }
+    state->browserFrameworkReady = true;
+  }
+
+  try {
+    const std::wstring url = LoginPageUrl(LoginEnvironment);
+    for (int attempt = 1; attempt <= kCreationTries; ++attempt) {
+      if (LoginBrowserHost::CreateLoginBrowser(window, url, state)) return;
+      if (attempt < kCreationTries) Sleep(kCreationPauseMs);
+    }
+    ShowError(window, L"Cannot create browser");
+  } catch (...) {
+    ShowError(window, L"Caught exception during browser creation");
+  }
+}
+
+namespace {
+
+INT_PTR HandleDialogMessage(HWND window, UINT message, LPARAM lParam) {
+  auto* state = reinterpret_cast<LoginDialogState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  switch (message) {
+    case WM_INITDIALOG:
+      SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
+      InitLoginDialog(reinterpret_cast<LoginDialogState*>(lParam), window);
+      return TRUE;
+    case WM_SIZE:
+      LoginBrowserHost::ResizeLoginBrowsers(window);
+      return TRUE;
+    case WM_CLOSE:
+      CloseDialog(state, window);
+      return TRUE;
+    case WM_DESTROY:
+      if (LoginBrowserHost::HasOpenLoginBrowser()) LoginBrowserHost::CloseLoginBrowsers();
+      if (state && state->dialog == window) {
+        GetCOREInterface()->UnRegisterDlgWnd(window);
+        state->dialog = nullptr;
+      }
+      return TRUE;
+    case WM_COMMAND:
+      return TRUE;
+    case WM_LOGIN_PAGE_MESSAGE: {
+      const auto* page = reinterpret_cast<const PageMessage*>(lParam);
+      if (page && page->text == L"success") {
+        DumpCookiesToFile();
+        CloseDialog(state, window);
+      }
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+INT_PTR LoginDialogProc(HWND window, UINT message, WPARAM, LPARAM lParam) {
+  auto& status = LoginDialogState::Instance().statusText;
+  std::snprintf(status, sizeof status, "Show Login Dialog - msg: %u", message);
+  try {
+    return HandleDialogMessage(window, message, lParam);
+  } catch (...) {
+    return FALSE;  // nothing leaves into the window manager
+  }
+}

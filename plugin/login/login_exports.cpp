@@ -1,0 +1,21 @@
+// The login exports: open the login dialog, show it, read its status line.
+#include <cstdint>
+
+#include "login_dialog_state.h"
+#include "plugin_export.h"
+
+OSTRIVEL_EXPORT const char* GetUserCookie(int environment) {
+  return ostrivel::GuardedExport<const char*>("", [&] {
+    return LoginDialogState::Instance().OpenWithEnvironment(environment);
+  });
+}
+
+OSTRIVEL_EXPORT uint64_t ShowLoginDialog() {
+  return ostrivel::GuardedExport<uint64_t>(0, [] {
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(LoginDialogState::Instance().Show()));
+  });
+}
+
+OSTRIVEL_EXPORT const char* hello_world() {
+  return ostrivel::GuardedExport<const char*>("", [] { return LoginDialogState::Instance().StatusText(); });
+}

@@ -1,0 +1,139 @@
+// The login browser's client: browser list, closing, titles and page messages.
+#include "simple_handler.h"
+
+#include "login_dialog_state.h"
+
+namespace {
+
+std::mutex currentMutex;
+SimpleHandler* current = nullptr;
+
+constexpr char kAnswerName[] = "setLastError";
+constexpr wchar_t kInvalidPlugin[] = L"Invalid plugin";
+
+}  // namespace
+
+SimpleHandler::SimpleHandler(bool viewsMode, LoginDialogState* dialogState)
+    : viewsMode_(viewsMode), dialogState_(dialogState) {
+  std::lock_guard lock(currentMutex);
+  current = this;
+}
+
+SimpleHandler::~SimpleHandler() {
+  // Also when a newer handler became current meanwhile: then none is.
+  std::lock_guard lock(currentMutex);
+  current = nullptr;
+}
+
+bool SimpleHandler::Release() const {
+  if (refCount_.fetch_sub(1, std::memory_order_acq_rel) != 1) return false;
+  delete this;
+  return true;
+}
+
+bool SimpleHandler::TryAddRef() const {
+  int32_t count = refCount_.load(std::memory_order_relaxed);
+  while (count > 0)
+    if (refCount_.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel)) return true;
+  return false;
+}
+
+CefRefPtr<SimpleHandler> SimpleHandler::Current() {
+  std::lock_guard lock(currentMutex);
+  if (!current || !current->TryAddRef()) return nullptr;
+  CefRefPtr<SimpleHandler> handler(current);
+  current->Release();  // the CefRefPtr holds the reference now
+  return handler;
+}
+
+void SimpleHandler::OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) {
+  if (!viewsMode_) SetHostWindowTitle(browser, title);
+}
+
+void SimpleHandler::SetHostWindowTitle(CefRefPtr<CefBrowser> browser, const CefString& title) {
+  if (!browser || !browser->GetHost()) return;
+  SetWindowTextW(browser->GetHost()->GetWindowHandle(), title.c_str());
+}
+
+void SimpleHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
+  std::lock_guard lock(mutex_);
+  browsers_.push_back(browser);
+  if (awaitingFirstBrowser_) {
+    mainBrowser_ = browser;
+    awaitingFirstBrowser_ = false;
+  }
+}
+
+bool SimpleHandler::DoClose(CefRefPtr<CefBrowser>) {
+  std::lock_guard lock(mutex_);
+  closing_ = true;
+  return false;
+}
+
+void SimpleHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
+  CefRefPtr<CefBrowser> released, lastMain;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = browsers_.begin(); it != browsers_.end(); ++it) {
+      if ((*it)->IsSame(browser)) {
+        released = *it;
+        browsers_.erase(it);
+        break;
+      }
+    }
+    if (browsers_.empty()) lastMain.swap(mainBrowser_);
+  }
+  // References go outside the lock: a browser's last release may call back here.
+}
+
+void SimpleHandler::OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, ErrorCode errorCode,
+                                const CefString&, const CefString&) {
+  if (errorCode == ERR_ABORTED) return;
+  // Other failures: the browser shows what it shows; no page of our own.
+}
+
+void SimpleHandler::CloseBrowsers(bool force) {
+  if (!CefCurrentlyOn(TID_UI)) {
+    CefPostTask(TID_UI, base::BindOnce(&SimpleHandler::CloseBrowsers, this, force));
+    return;
+  }
+  for (const auto& browser : CopyBrowserList())
+    if (auto host = browser->GetHost()) host->CloseBrowser(force);
+}
+
+std::list<CefRefPtr<CefBrowser>> SimpleHandler::CopyBrowserList() {
+  std::lock_guard lock(mutex_);
+  return browsers_;
+}
+
+bool SimpleHandler::HasOpenMainBrowser() {
+  std::lock_guard lock(mutex_);
+  return !closing_ && mainBrowser_;
+}
+
+bool SimpleHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
+                                             CefProcessId sourceProcess,
+                                             CefRefPtr<CefProcessMessage> message) {
+  bool result = false;
+  try {
+    std::wstring text;
+    if (message) {
+      const auto args = message->GetArgumentList();
+      const size_t count = args ? args->GetSize() : 0;
+      for (size_t i = 0; i < count; ++i) text += args->GetString(i).ToWString();
+    }
+    std::wstring reply;
+    if (dialogState_) {
+      result = dialogState_->DeliverPageMessage(text.substr(0, text.find(L'\0')), &reply);
+    } else {
+      reply = kInvalidPlugin;
+    }
+    CefRefPtr<CefProcessMessage> answer = CefProcessMessage::Create(kAnswerName);
+    answer->GetArgumentList()->SetSize(1);
+    answer->GetArgumentList()->SetString(0, reply);
+    if (frame) frame->SendProcessMessage(sourceProcess, answer);
+  } catch (...) {
+    // Nothing may leave into the framework; the result so far stands.
+  }
+  return dialogState_ ? result : false;
+}

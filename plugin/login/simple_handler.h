@@ -1,0 +1,63 @@
+#pragma once
+// The login browser's client: keeps its browser windows and hands page messages to the dialog.
+#include <atomic>
+#include <list>
+#include <mutex>
+
+#include "cefsdk.h"
+
+class LoginDialogState;
+
+class SimpleHandler : public CefClient,
+                      public CefDisplayHandler,
+                      public CefLifeSpanHandler,
+                      public CefLoadHandler {
+ public:
+  SimpleHandler(bool viewsMode, LoginDialogState* dialogState);
+  ~SimpleHandler() override;
+
+  // The current handler with a reference of its own; null when there is none.
+  static CefRefPtr<SimpleHandler> Current();
+
+  CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
+  CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+  CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                CefProcessId sourceProcess,
+                                CefRefPtr<CefProcessMessage> message) override;
+
+  void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) override;
+
+  void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
+  bool DoClose(CefRefPtr<CefBrowser> browser) override;
+  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
+
+  void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, ErrorCode errorCode,
+                   const CefString& errorText, const CefString& failedUrl) override;
+
+  // Closes every listed browser on the UI thread (posts itself there from elsewhere).
+  void CloseBrowsers(bool force);
+  std::list<CefRefPtr<CefBrowser>> CopyBrowserList();
+  // Not closing and a main browser: what the dialog asks before closing.
+  bool HasOpenMainBrowser();
+  static void SetHostWindowTitle(CefRefPtr<CefBrowser> browser, const CefString& title);
+
+  void AddRef() const override { refCount_.fetch_add(1, std::memory_order_relaxed); }
+  bool Release() const override;
+  bool HasOneRef() const override { return refCount_.load(std::memory_order_acquire) == 1; }
+  bool HasAtLeastOneRef() const override { return refCount_.load(std::memory_order_acquire) >= 1; }
+
+ private:
+  // A reference unless the count already reached zero (the handler is going).
+  bool TryAddRef() const;
+
+  const bool viewsMode_;
+  // Changed on the UI thread; the lock makes the main thread's reads safe.
+  std::mutex mutex_;
+  std::list<CefRefPtr<CefBrowser>> browsers_;
+  bool closing_ = false;
+  CefRefPtr<CefBrowser> mainBrowser_;
+  bool awaitingFirstBrowser_ = true;
+  LoginDialogState* const dialogState_;
+  mutable std::atomic<int32_t> refCount_{0};
+};
