@@ -5,7 +5,9 @@
 #include "plugin_module.h"
 
 #include "change_tracker.h"
+#include "login_browser_host.h"
 #include "login_dialog_state.h"
+#include "main_thread_calls.h"
 #include "returned_memory_registry.h"
 #include "settings.h"
 
@@ -25,6 +27,9 @@ BOOL APIENTRY DllMain(HMODULE module, DWORD reason, LPVOID) {
       return FALSE;  // nothing may leave the entry point into the loader
     }
     DisableThreadLibraryCalls(pluginModule);
+  } else if (reason == DLL_PROCESS_DETACH) {
+    ReleaseMainThreadCalls();
+    LoginBrowserHost::Clear();
   }
   return TRUE;
 }
