@@ -156,8 +156,10 @@ void FrameProxy::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMes
 
 // ---- browsers
 
-BrowserImpl::BrowserImpl(int id, CefRefPtr<CefClient> client, std::string url, const CefWindowInfo& info)
+BrowserImpl::BrowserImpl(int id, CefRefPtr<CefClient> client, std::string url, const CefWindowInfo& info,
+                         bool popup)
     : id_(id),
+      popup_(popup),
       url_(std::move(url)),
       info_(info),
       main_(new FrameProxy(id, MainFrameId(id), true, url_, "")),
@@ -442,11 +444,11 @@ void BrowserImpl::CloseBrowser(bool force_close) {
 
 using cefhost::TheHost;
 
-bool CefBrowserHost::CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
-                                   const CefString& url, const CefBrowserSettings&, CefRefPtr<CefDictionaryValue>,
-                                   CefRefPtr<CefRequestContext>) {
+namespace cefhost {
+
+bool OpenBrowser(CefRefPtr<CefClient> client, const std::string& url, const CefWindowInfo& info, bool popup) {
   auto& h = TheHost();
-  CefRefPtr<cefhost::BrowserImpl> browser;
+  CefRefPtr<BrowserImpl> browser;
   {
     std::lock_guard lock(h.mutex);
     if (!h.initialized || h.subprocessPath.empty()) return false;
@@ -455,13 +457,21 @@ bool CefBrowserHost::CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<Ce
       return false;
     }
     const int id = h.nextBrowserId++;
-    browser = new cefhost::BrowserImpl(id, client, url.ToString(), windowInfo);
+    browser = new BrowserImpl(id, client, url, info, popup);
     h.browsers[id] = browser;
   }
   if (h.ui.Post([browser] { browser->Open(); })) return true;
   std::lock_guard lock(h.mutex);
   h.browsers.erase(browser->GetIdentifier());
   return false;
+}
+
+}  // namespace cefhost
+
+bool CefBrowserHost::CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
+                                   const CefString& url, const CefBrowserSettings&, CefRefPtr<CefDictionaryValue>,
+                                   CefRefPtr<CefRequestContext>) {
+  return cefhost::OpenBrowser(client, url.ToString(), windowInfo, false);
 }
 
 void CefWindowInfo::SetAsChild(CefWindowHandle parent, const CefRect& windowBounds) {
@@ -500,7 +510,7 @@ bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<Ce
     h.initialized = true;
   }
   // The stand-in always runs its own UI thread: there is no message loop to hand it.
-  h.ui.Start();
+  h.ui.Start(true);
   h.io.Start();
   if (application)
     if (auto handler = application->GetBrowserProcessHandler())

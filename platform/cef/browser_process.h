@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cef_app.h"
+#include "browser_window.h"
 #include "cef_task.h"
 #include "cefhost_control.h"
 #include "page_fetch.h"
@@ -44,12 +45,13 @@ class FrameProxy : public CefFrame {
 
 class BrowserImpl : public CefBrowser, public CefBrowserHost {
  public:
-  BrowserImpl(int id, CefRefPtr<CefClient> client, std::string url, const CefWindowInfo& info);
+  BrowserImpl(int id, CefRefPtr<CefClient> client, std::string url, const CefWindowInfo& info,
+              bool popup = false);
 
   CefRefPtr<CefBrowserHost> GetHost() override { return this; }
   int GetIdentifier() override { return id_; }
   bool IsSame(CefRefPtr<CefBrowser> that) override { return that && that->GetIdentifier() == id_; }
-  bool IsPopup() override { return false; }
+  bool IsPopup() override { return popup_; }
   bool IsLoading() override;
   bool HasDocument() override;
   CefRefPtr<CefFrame> GetMainFrame() override { return main_; }
@@ -80,6 +82,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   CefRefPtr<CefLoadHandler> LoadHandler();
 
   const int id_;
+  const bool popup_;
   const std::string url_;
   const CefWindowInfo info_;
   const CefRefPtr<FrameProxy> main_;
@@ -123,12 +126,14 @@ struct Host {
   std::vector<std::shared_ptr<RendererLink>> links;
   int64_t nextRequest = 1;
   std::map<int64_t, PendingRequest> pending;
-  CefHost_CreateWindowFn createWindow = nullptr;
-  CefHost_DestroyWindowFn destroyWindow = nullptr;
+  CefHost_CreateWindowFn createWindow = CreateBrowserWindow;
+  CefHost_DestroyWindowFn destroyWindow = DestroyBrowserWindow;
 };
 
 Host& TheHost();
 CefRefPtr<BrowserImpl> FindBrowser(int id);
+// Registers a browser and posts its opening to the UI thread; false when refused.
+bool OpenBrowser(CefRefPtr<CefClient> client, const std::string& url, const CefWindowInfo& info, bool popup);
 // Sends a request to the browser's renderer and waits for its answer (ScriptResult).
 bool Request(int browser, Wire wire, int timeoutMs, std::string& text);
 

@@ -33,6 +33,11 @@ CEFHOST_CONTROL int CefHost_RunScript(int browser, long long frame, const char* 
                                       int size, int timeoutMs);
 // A new script context for the frame (same identifier, same page text); 1 done, 0 not.
 CEFHOST_CONTROL int CefHost_ReloadFrame(int browser, long long frame, int timeoutMs);
+// The browser's window (GetWindowHandle of its host); null when it has none.
+CEFHOST_CONTROL void* CefHost_BrowserWindow(int browser);
+// Opens `url` in a pop-up of the browser, as the page's window.open would: a new top-level
+// browser with the same client (its OnBeforePopup is not asked here); 1 when asked for.
+CEFHOST_CONTROL int CefHost_OpenPopup(int browser, const char* url);
 // Process id of the browser's renderer; -1 when none.
 CEFHOST_CONTROL int CefHost_RendererPid(int browser);
 
@@ -42,8 +47,8 @@ CEFHOST_CONTROL int CefHost_SetCookie(const char* url, const char* setCookie);
 CEFHOST_CONTROL int CefHost_Cookies(char* out, int size);
 CEFHOST_CONTROL void CefHost_ClearCookies(void);
 
-// Browser windows come from these (e.g. the Win32 stand-in's window calls); without them a
-// browser has no window handle.
+// Browser windows come from these; by default they are Win32 stand-in windows of the UI thread
+// (a child browser needs an existing parent window). Null functions: browsers have no window.
 typedef void* (*CefHost_CreateWindowFn)(void* parent, uint32_t style, int x, int y, int width,
                                         int height);
 typedef void (*CefHost_DestroyWindowFn)(void* window);

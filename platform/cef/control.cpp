@@ -143,3 +143,17 @@ CEFHOST_CONTROL void CefHost_SetWindowFunctions(CefHost_CreateWindowFn create, C
   TheHost().createWindow = create;
   TheHost().destroyWindow = destroy;
 }
+
+CEFHOST_CONTROL void* CefHost_BrowserWindow(int browser) {
+  const auto b = cefhost::FindBrowser(browser);
+  return b ? static_cast<void*>(b->GetWindowHandle()) : nullptr;
+}
+
+CEFHOST_CONTROL int CefHost_OpenPopup(int browser, const char* url) {
+  const auto b = cefhost::FindBrowser(browser);
+  const auto client = b ? b->GetClient() : nullptr;
+  if (!client || !url) return 0;
+  CefWindowInfo info;
+  info.SetAsPopup(nullptr, "");
+  return cefhost::OpenBrowser(client, url, info, true) ? 1 : 0;
+}
