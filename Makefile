@@ -30,7 +30,7 @@ test-asan: deps
 	  ctest -j$(JOBS) --output-on-failure --no-tests=error
 
 # The suites of the threaded code under ThreadSanitizer.
-TSAN_SUITES ?= common;threads;registry;texture;meshpool;pipeline;windows;cef;webprocess
+TSAN_SUITES ?= common;threads;registry;texture;meshpool;pipeline;windows;cef;webprocess;login
 test-tsan: deps
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DOSTRIVEL_SANITIZE=thread -DOSTRIVEL_BENCH=OFF "-DOSTRIVEL_SUITES=$(TSAN_SUITES)"
 	cmake --build build-tsan -j$(JOBS)

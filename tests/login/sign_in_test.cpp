@@ -1,0 +1,152 @@
+// Signing in end to end: the page's "success" closes the dialog and dumps every cookie into the
+// cookie file; the refresh-user script follows the session cookie's record.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+#include "cefhost_control.h"
+#include "login_fixture.h"
+#include "maxhost_control.h"
+#include "winapi.h"
+#include "winhost_control.h"
+
+namespace testsupport {
+namespace {
+
+class SignInTest : public LoginTest {
+ protected:
+  // Opens the dialog, sends `argsJs` from the page; the page's answer afterwards.
+  std::string SendFromLoginPage(const std::string& argsJs) {
+    dialog = OpenDialog(0);
+    const int browser = WaitForLoginBrowser();
+    if (!browser) return "<no browser>";
+    return SendPageMessage(browser, argsJs);
+  }
+  // The cookie file the store's cookies make, in the store's order.
+  static std::string ExpectedFile() {
+    std::string file;
+    const std::string store = ControlText(CefHost_Cookies);
+    size_t at = 0;
+    while (at < store.size()) {
+      const size_t end = store.find('\n', at);
+      std::string fields[4];
+      size_t from = at;
+      for (int i = 0; i < 4; ++i) {
+        const size_t tab = i < 3 ? store.find('\t', from) : end;
+        fields[i] = store.substr(from, tab - from);
+        from = tab + 1;
+      }
+      file += CookieRecord(fields[0], fields[1], fields[2], fields[3]);
+      at = end + 1;
+    }
+    return file;
+  }
+
+  void* dialog = nullptr;
+};
+
+TEST_F(SignInTest, SuccessWritesEveryCookieThenRunsTheRefreshScriptOnce) {
+  hosts[0]->Page(kLoginPath, LoginPageHtml("sign-in"), {"page=one; Path=/", "empty=; Path=/pub"});
+  ASSERT_EQ(CefHost_SetCookie("https://www.ostrivel.example/", "first=1; Domain=.ostrivel.example; Path=/"), 1);
+  ASSERT_EQ(CefHost_SetCookie("https://www.ostrivel.example/",
+                              "vadem-jwt=session-token; Domain=.ostrivel.example; Path=/"), 1);
+  ASSERT_EQ(CefHost_SetCookie("https://other.example/", "later=caf\xc3\xa9; Path=/x"), 1);
+
+  EXPECT_EQ(SendFromLoginPage("'login', 'succ', 'ess'"), "<closed>");
+  EXPECT_FALSE(IsWindow(static_cast<HWND>(dialog)));
+  EXPECT_FALSE(MaxHost_IsDialogRegistered(dialog));
+  ASSERT_TRUE(RunUntil([] { return MaxHost_FileInCount() >= 1; }));
+  MaxHost_RunMainLoop(0);
+  EXPECT_EQ(MaxHost_FileInCount(), 1);
+  // The tree's root is <temp>/EXT_C-n: the script lies before the marker.
+  const std::string rootText = root.string();
+  EXPECT_EQ(std::string(MaxHost_FileIn(0)),
+            rootText.substr(0, rootText.rfind("EXT_C")) + "/ostrivel_refresh_user.py");
+
+  const std::string expected = ExpectedFile();
+  EXPECT_NE(expected.find("Cookie Name: vadem-jwt\r\n"), std::string::npos) << expected;
+  EXPECT_NE(expected.find("Cookie Value: caf\xc3\xa9\r\n"), std::string::npos);
+  EXPECT_NE(expected.find("Cookie Value: \r\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(tree->CookieFile()), expected);
+  EXPECT_EQ(expected.substr(expected.size() - 4), "\r\n\r\n");
+  struct stat st{};
+  ASSERT_EQ(stat(tree->CookieFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(SignInTest, OtherPageTextsLeaveTheDialogOpen) {
+  const char* const cases[] = {"'login', 'Success'", "'login', 'success '", "'login', 'succ'", "'login'",
+                               "'login', 'succ', 'ess', ''.concat('x')"};
+  dialog = OpenDialog(0);
+  const int browser = WaitForLoginBrowser();
+  ASSERT_NE(browser, 0);
+  for (const char* args : cases) {
+    SCOPED_TRACE(args);
+    EXPECT_EQ(SendPageMessage(browser, args), "");  // answered with one empty string
+    EXPECT_TRUE(IsWindow(static_cast<HWND>(dialog)));
+    EXPECT_EQ(BrowserCount(), 1);
+  }
+  EXPECT_FALSE(fs::exists(tree->CookieFile()));
+  EXPECT_EQ(MaxHost_FileInCount(), 0);
+  ASSERT_TRUE(CloseByUser(dialog));
+}
+
+TEST_F(SignInTest, SecondSignInReplacesTheFile) {
+  ASSERT_EQ(CefHost_SetCookie("https://a.example/", "old=1; Path=/"), 1);
+  ASSERT_EQ(SendFromLoginPage("'login', 'success'"), "<closed>");
+  ASSERT_EQ(ReadFile(tree->CookieFile()), CookieRecord("old", "1", "a.example", "/"));
+  CefHost_ClearCookies();
+  ASSERT_EQ(CefHost_SetCookie("https://b.example/", "new=2; Path=/p"), 1);
+  ASSERT_EQ(SendFromLoginPage("'login', 'success'"), "<closed>");
+  EXPECT_EQ(ReadFile(tree->CookieFile()), CookieRecord("new", "2", "b.example", "/p"));
+  EXPECT_EQ(MaxHost_FileInCount(), 0);  // no session cookie, no script
+}
+
+TEST_F(SignInTest, SessionCookieIsTheMakersDomainAndExactName) {
+  const struct {
+    const char* url;
+    const char* setCookie;
+  } notSession[] = {
+      {"https://www.ostrivel.example/", "Vadem-jwt=a; Domain=.ostrivel.example; Path=/"},
+      {"https://ostrivel.example/", "vadem-jwt=b; Path=/"},  // host-only: no leading dot
+      {"https://other.example/", "vadem-jwt=c; Path=/"},
+  };
+  for (const auto& c : notSession) ASSERT_EQ(CefHost_SetCookie(c.url, c.setCookie), 1) << c.setCookie;
+  ASSERT_EQ(SendFromLoginPage("'login', 'success'"), "<closed>");
+  EXPECT_EQ(ReadFile(tree->CookieFile()), ExpectedFile());
+  MaxHost_RunMainLoop(0);
+  EXPECT_EQ(MaxHost_FileInCount(), 0);
+}
+
+TEST_F(SignInTest, NoCookieManagerWritesNothingButCloses) {
+  ASSERT_EQ(CefHost_SetCookie("https://a.example/", "x=1; Path=/"), 1);
+  tree->WriteCookieFile("stale");
+  CefHost_OfferNoCookieManager(1);
+  testing::internal::CaptureStderr();
+  const std::string answer = SendFromLoginPage("'login', 'success'");
+  const std::string err = testing::internal::GetCapturedStderr();
+  CefHost_OfferNoCookieManager(0);
+  EXPECT_EQ(answer, "<closed>");
+  EXPECT_NE(err.find("Failed to get the global cookie manager.\n"), std::string::npos) << err;
+  EXPECT_EQ(ReadFile(tree->CookieFile()), "stale");  // nothing deleted either
+}
+
+TEST_F(SignInTest, UnwritableCookieFolderLosesTheRecordsOnly) {
+  ASSERT_EQ(CefHost_SetCookie("https://www.ostrivel.example/",
+                              "vadem-jwt=t; Domain=.ostrivel.example; Path=/"), 1);
+  // A file where the cookies folder should be: the folder cannot be made.
+  fs::create_directories(tree->root() / "bpy_ostrivel" / "temp_data");
+  std::ofstream(tree->root() / "bpy_ostrivel" / "temp_data" / "cookies") << "in the way";
+  testing::internal::CaptureStderr();
+  const std::string answer = SendFromLoginPage("'login', 'success'");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(answer, "<closed>");
+  EXPECT_NE(err.find("Failed to open the file for appending.\n"), std::string::npos) << err;
+  MaxHost_RunMainLoop(0);
+  EXPECT_EQ(MaxHost_FileInCount(), 0);
+}
+
+}  // namespace
+}  // namespace testsupport

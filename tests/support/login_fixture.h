@@ -1,0 +1,58 @@
+#pragma once
+// The plug-in library's login window end to end: three HTTPS hosts serving the login page, the
+// plug-in loaded from a product tree beside the helper program, and the 3ds Max main loop.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bpy_tree.h"
+#include "browser_fixture.h"
+
+namespace testsupport {
+
+constexpr const char* kLoginPath = "/pub/saas/uic/3dsmax-plugin-login";
+
+class LoginTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Drives the main loop until `condition` holds; false when it never did (bounded).
+  bool RunUntil(const std::function<bool()>& condition);
+  // GetUserCookie(environment), then the open dialog's handle.
+  void* OpenDialog(int environment);
+  // Waits until the login browser has loaded its page; its id, 0 when it did not.
+  int WaitForLoginBrowser();
+  // Sends a page message from the login page and waits for the page's answer ("" for the
+  // plug-in's normal answer); "<closed>" when the browser went away meanwhile.
+  std::string SendPageMessage(int browser, const std::string& argsJs);
+  // Clicks the dialog's close button and waits until the dialog and its browsers are gone.
+  bool CloseByUser(void* dialog);
+  int BrowserCount();
+  std::string ReadFile(const fs::path& path);
+
+  // Where the plug-in lies: <temp>/<rootName>-n/bpy_ostrivel/bin, or <temp>/<rootName>-n/bin
+  // without the data-folder marker. Derived fixtures set these before SetUp.
+  std::string rootName = "EXT_C";
+  bool withMarker = true;
+  fs::path root, bin;
+
+  const char* (*GetUserCookie)(int) = nullptr;
+  uint64_t (*ShowLoginDialog)() = nullptr;
+  const char* (*HelloWorld)() = nullptr;
+
+  // Production, beta, test host.
+  std::unique_ptr<PageServer> hosts[3];
+  std::unique_ptr<BpyTree> tree;  // with the marker only
+  std::unique_ptr<LoadedLibrary> plugin;
+  fs::path projectFolder;
+};
+
+// The login page: plain, so that the tests send the page messages themselves.
+std::string LoginPageHtml(const std::string& title);
+
+}  // namespace testsupport
