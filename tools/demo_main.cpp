@@ -3,9 +3,11 @@
 // plug-in in an ext_c folder, the start script beside it, a bpy_ostrivel tree
 // with the deliverables and a session), starts the 3ds Max stand-in as 3ds
 // Max starts (the plug-in's submenu, Shift+W filing in the start script),
-// builds a scene and drives the exports as the start script's side does: a
-// first upload, a second pass that finds everything held, and an edit whose
-// parts alone go up. Exits non-zero when a step disagrees with what it should.
+// signs in through the login window (the service's login page in the stand-in
+// browser), builds a scene and drives the exports as the start script's side
+// does: a first upload, a second pass that finds everything held, and an edit
+// whose parts alone go up. Exits non-zero when a step disagrees with what it
+// should.
 #include <dlfcn.h>
 #include <httplib.h>
 #include <unistd.h>
@@ -34,6 +36,7 @@ namespace {
 
 // The exports, bound by name.
 struct Plugin {
+  const char* (*getUserCookie)(int);
   char**** (*upload)(const int*, int, int, const char*);
   unsigned int* (*allNodes)();
   int** (*geometryChanged)();
@@ -66,6 +69,13 @@ std::string TakeText(char* text) {
   return s;
 }
 
+struct SignInResult {
+  int cookies = 0;          // records in the cookie file
+  bool session = false;     // the session cookie's record among them
+  std::string script;       // the refresh-user script filed in
+  double seconds = 0;
+};
+
 struct PassResult {
   int nodes = 0, parts = 0, failed = 0;
   long long triangles = 0;
@@ -78,21 +88,19 @@ class Demo {
   Demo(const fs::path& root, LocalServiceProcess& service) : root_(root), service_(service) {
     const fs::path bin = root / "bpy_ostrivel" / "bin";
     fs::create_directories(bin);
-    for (const char* f : {"max_ostrivel_2023.so", "ostrivel_common.so", "libwinhost.so", "libmaxhost.so"})
+    for (const char* f : {"max_ostrivel_2023.so", "ostrivel_common.so", "max_ostrivel_webprocess", "libcefhost.so",
+                          "libwinhost.so", "libmaxhost.so"})
       fs::copy_file(fs::path(OSTRIVEL_BIN_DIR) / f, bin / f, fs::copy_options::overwrite_existing);
-    const fs::path cookie = root / "bpy_ostrivel" / "temp_data" / "cookies" / "OstrivelCookie.txt";
-    fs::create_directories(cookie.parent_path());
-    std::ofstream(cookie, std::ios::binary)
-        << "Cookie Name: ostrivel_session\r\nCookie Value: demo-session\r\n"
-           "Cookie Domain: .ostrivel.example\r\nCookie Path: /\r\n\r\n";
 
     setenv("OSTRIVEL_HOST_PRODUCTION", service.host().c_str(), 1);
     setenv("OSTRIVEL_CA_BUNDLE", service.caPem().c_str(), 1);
     setenv("OSTRIVEL_COS_ENDPOINT", service.cosEndpoint().c_str(), 1);
     setenv("OSTRIVEL_COS_DEBUG_FILE", (root / "cos-debug.txt").c_str(), 1);
-    setenv("OSTRIVEL_COOKIE_DOMAIN", ".ostrivel.example", 1);
+    // The login page's session cookie belongs to the local host (no port in a cookie's domain).
+    setenv("OSTRIVEL_COOKIE_DOMAIN", service.host().substr(0, service.host().rfind(':')).c_str(), 1);
 
     void* plugin = Open(bin / "max_ostrivel_2023.so");
+    Bind(plugin, "GetUserCookie", p_.getUserCookie);
     Bind(plugin, "GetWMeshFromHandlesWithUpload", p_.upload);
     Bind(plugin, "GetAllNodes", p_.allNodes);
     Bind(plugin, "GetGeometryChangedNodes", p_.geometryChanged);
@@ -104,6 +112,30 @@ class Demo {
     Bind(common, "GetUserStreams", c_.userStreams);
     Bind(common, "CreateStreamBranchCommit", c_.commit);
     Bind(common, "GetDiffFromServer", c_.diff);
+  }
+
+  // Opens the login window as the scripting side does and runs the 3ds Max main loop until the
+  // page's success has been dumped into the cookie file and the refresh-user script filed in.
+  SignInResult SignIn() {
+    SignInResult r;
+    const auto start = std::chrono::steady_clock::now();
+    const fs::path cookieFile = root_ / "bpy_ostrivel" / "temp_data" / "cookies" / "OstrivelCookie.txt";
+    p_.getUserCookie(0);
+    const std::string sessionRecord = "Cookie Name: vadem-jwt\r\n";
+    const int filedBefore = MaxHost_FileInCount();  // the start script, filed in at start-up
+    while (MaxHost_FileInCount() == filedBefore) {
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60))
+        throw std::runtime_error("the sign-in did not complete");
+      MaxHost_RunMainLoop(20);
+    }
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.script = MaxHost_FileIn(filedBefore);
+    std::ifstream in(cookieFile, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (size_t at = text.find("Cookie Name: "); at != std::string::npos; at = text.find("Cookie Name: ", at + 1))
+      ++r.cookies;
+    r.session = text.find(sessionRecord) != std::string::npos;
+    return r;
   }
 
   std::string CreateStream() {
@@ -259,14 +291,29 @@ bool StartMax(const fs::path& root) {
 }
 
 int Run(int nodes, int triangles) {
-  const fs::path root = fs::temp_directory_path() / ("ostrivel-demo-" + std::to_string(getpid()));
-  fs::remove_all(root);
+  const fs::path base = fs::temp_directory_path() / ("ostrivel-demo-" + std::to_string(getpid()));
+  // The product tree lies in the scripting side's EXT_C folder, where the refresh-user script is.
+  const fs::path root = base / "EXT_C";
+  fs::remove_all(base);
   Progress("starting the local service ...");
-  LocalServiceProcess service(root / "service");
+  LocalServiceProcess service(base / "service");
   Progress("");
-  bool ok = StartMax(root);
+  bool ok = StartMax(base);
   // From here on, what the start script's side does: load the libraries and call them.
   Demo demo(root, service);
+
+  Progress("signing in ...");
+  const SignInResult signIn = demo.SignIn();
+  Progress("");
+  std::printf("Sign-in: login page https://%s/pub/saas/uic/3dsmax-plugin-login\n"
+              "  the page reported success; cookie file holds %d cookie%s, session cookie %s\n"
+              "  refresh-user script filed in: %s\n  time %.2f s\n",
+              service.host().c_str(), signIn.cookies, signIn.cookies == 1 ? "" : "s",
+              signIn.session ? "present" : "MISSING", signIn.script.c_str(), signIn.seconds);
+  if (!signIn.session) {
+    std::printf("The sign-in wrote no session cookie.\n");
+    return 1;
+  }
 
   Progress("building the scene ...");
   const DemoScene scene = BuildDemoScene(nodes, triangles);
@@ -313,7 +360,7 @@ int Run(int nodes, int triangles) {
   std::printf("%s\n", ok ? "Start-up and all passes agree with what the service holds."
                          : "A step disagrees with what it should give.");
   MaxHost_ShutDown();
-  fs::remove_all(root);
+  fs::remove_all(base);
   return ok ? 0 : 1;
 }
 
