@@ -17,12 +17,14 @@ namespace {
 
 class SignInTest : public LoginTest {
  protected:
-  // Opens the dialog, sends `argsJs` from the page; the page's answer afterwards.
+  // Opens the dialog and sends `argsJs` from the page; "<closed>" once the dialog and its browser
+  // are gone (the cookie visit runs before the browser's close on the UI thread).
   std::string SendFromLoginPage(const std::string& argsJs) {
     dialog = OpenDialog(0);
     const int browser = WaitForLoginBrowser();
     if (!browser) return "<no browser>";
-    return SendPageMessage(browser, argsJs);
+    const std::string answer = SendPageMessage(browser, argsJs);
+    return WaitGone(dialog) ? "<closed>" : answer;
   }
   // The cookie file the store's cookies make, in the store's order.
   static std::string ExpectedFile() {

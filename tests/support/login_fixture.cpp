@@ -50,7 +50,9 @@ void LoginTest::SetUp() {
 }
 
 void LoginTest::TearDown() {
-  // The framework stays up for the process (as in 3ds Max), so the library stays loaded too.
+  // The library stays loaded: the framework holds its objects until it ends, which 3ds Max never
+  // asks for; the test process ends it so that every framework thread is joined.
+  CefShutdown();
   plugin.release();
 }
 
@@ -101,7 +103,10 @@ std::string LoginTest::SendPageMessage(int browser, const std::string& argsJs) {
 }
 
 bool LoginTest::CloseByUser(void* dialog) {
-  if (!WinHost_UserClose(dialog)) return false;
+  return WinHost_UserClose(dialog) && WaitGone(dialog);
+}
+
+bool LoginTest::WaitGone(void* dialog) {
   return RunUntil([&] { return BrowserCount() == 0 && !IsWindow(static_cast<HWND>(dialog)); });
 }
 

@@ -32,6 +32,8 @@ class LoginTest : public ::testing::Test {
   std::string SendPageMessage(int browser, const std::string& argsJs);
   // Clicks the dialog's close button and waits until the dialog and its browsers are gone.
   bool CloseByUser(void* dialog);
+  // Waits until the dialog and every browser are gone.
+  bool WaitGone(void* dialog);
   int BrowserCount();
   std::string ReadFile(const fs::path& path);
 
