@@ -18,8 +18,6 @@ namespace {
 
 using Record = std::map<std::string, std::string, std::less<>>;
 
-constexpr std::string_view kDataFolder = "bpy_ostrivel";
-constexpr std::string_view kCookieFile = "bpy_ostrivel/temp_data/cookies/OstrivelCookie.txt";
 
 // Cookie files hold every domain's cookies; a larger one is not a cookie file.
 constexpr size_t kMaxCookieFileBytes = 16 << 20;
@@ -45,12 +43,6 @@ void TrimTrailing(std::string& line) {
 }
 
 }  // namespace
-
-std::string CookieFilePathFor(std::string_view libraryPath) {
-  const auto at = libraryPath.find(kDataFolder);
-  if (at == std::string_view::npos) return std::string();
-  return std::string(libraryPath.substr(0, at)) + std::string(kCookieFile);
-}
 
 std::string SessionCookieFrom(std::istream& file, std::string_view cookieDomain) {
   std::vector<Record> records;
