@@ -34,7 +34,7 @@ class UploadExport : public ::testing::Test {
     ObjectWorld::Get().Reset();
     MaxHost_Reset();
     tree = std::make_unique<BpyTree>(
-        std::vector<std::string>{"max_ostrivel_2023.so", "libmaxhost.so", "libwinhost.so"}, "plugin");
+        std::vector<std::string>{"max_ostrivel_2023.so", "libmaxhost.so", "libwinhost.so", "libcefhost.so"}, "plugin");
     tree->WriteCookieFile(CookieRecord("sid", "s3cr3t-session", ".ostrivel.example"));
     lib = std::make_unique<LoadedLibrary>(tree->bin() / "max_ostrivel_2023.so");
   }

@@ -14,7 +14,7 @@ import unittest
 BIN = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(os.getcwd(), "bin")
 TREE = os.path.join(tempfile.mkdtemp(prefix="ostrivel-py-"), "bpy_ostrivel", "bin")
 os.makedirs(TREE)
-for name in ("libwinhost.so", "libmaxhost.so", "max_ostrivel_2023.so", "max_ostrivel_2024.so"):
+for name in ("libwinhost.so", "libmaxhost.so", "libcefhost.so", "max_ostrivel_2023.so", "max_ostrivel_2024.so"):
     shutil.copy(os.path.join(BIN, name), TREE)
 
 host = ctypes.CDLL(os.path.join(TREE, "libmaxhost.so"), mode=ctypes.RTLD_GLOBAL)

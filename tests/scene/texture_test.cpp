@@ -374,7 +374,7 @@ class TextureExports : public Textures {
     Textures::SetUp();
     MaxHost_Reset();
     tree_ = std::make_unique<BpyTree>(
-        std::vector<std::string>{"max_ostrivel_2023.so", "libmaxhost.so", "libwinhost.so"});
+        std::vector<std::string>{"max_ostrivel_2023.so", "libmaxhost.so", "libwinhost.so", "libcefhost.so"});
     lib_ = std::make_unique<LoadedLibrary>(tree_->bin() / "max_ostrivel_2023.so");
   }
   void TearDown() override {
