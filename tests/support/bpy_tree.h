@@ -47,6 +47,8 @@ class LoadedLibrary {
   }
   void* handle() const { return handle_; }
   void Close();
+  // Leaves the library loaded for the rest of the process.
+  void KeepLoaded() { handle_ = nullptr; }
 
  private:
   void* handle_ = nullptr;

@@ -53,7 +53,8 @@ void LoginTest::TearDown() {
   // The library stays loaded: the framework holds its objects until it ends, which 3ds Max never
   // asks for; the test process ends it so that every framework thread is joined.
   CefShutdown();
-  plugin.release();
+  plugin->KeepLoaded();
+  plugin.reset();
 }
 
 bool LoginTest::RunUntil(const std::function<bool()>& condition) {
