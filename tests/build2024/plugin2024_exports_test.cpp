@@ -172,16 +172,14 @@ TEST_F(Plugin2024, CountersFollowEventsEditsAndClears) {
   }
 }
 
-TEST_F(Plugin2024, CountersReportInNodeAddressOrderAndIgnoreBadArguments) {
+// In handle order: the tracker keeps handles, never node addresses.
+TEST_F(Plugin2024, CountersReportInHandleOrderAndIgnoreBadArguments) {
   EXPECT_TRUE(CounterNodes().empty());  // count 0, an array without entries
   std::vector<unsigned int> nodes;
   for (const char* name : {"a", "b", "c"}) nodes.push_back(scenetest::AddNode(scenetest::Box(), name));
   Fire(MAXHOST_EVENT_MATERIAL_STRUCTURED, {nodes[2], nodes[0], nodes[1]});
-  std::vector<INode*> sorted;
-  for (unsigned int h : nodes) sorted.push_back(scenetest::NodeOf(h));
-  std::sort(sorted.begin(), sorted.end());
-  std::vector<int> expected;
-  for (INode* n : sorted) expected.push_back(static_cast<int>(n->GetHandle()));
+  std::vector<int> expected(nodes.begin(), nodes.end());
+  std::sort(expected.begin(), expected.end());
   EXPECT_EQ(CounterNodes(), expected);
 
   auto edit = Export<EditFn>("ostrivel_editMaterialChangedNodes");
