@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "https_client.h"
 #include "secret_redaction.h"
 #include "settings.h"
 #include "text.h"
@@ -114,15 +115,9 @@ std::optional<std::string> Exchange(const std::string& host, const Request& requ
   if (request.cookie && HasControlCharacter(*request.cookie)) return std::nullopt;
   const auto& settings = Settings::Get();
   httplib::Client client(std::string(kScheme) + host);
-  client.enable_server_certificate_verification(true);
-  if (!settings.caBundle.empty()) client.set_ca_cert_path(settings.caBundle.c_str());
-  client.set_connection_timeout(settings.connectTimeoutSeconds, 0);
-  client.set_read_timeout(settings.readTimeoutSeconds, 0);
-  client.set_write_timeout(settings.writeTimeoutSeconds, 0);
-  // Redirects are followed here, only within the service: elsewhere the cookie
-  // and the body would go along.
-  client.set_follow_location(false);
-  client.set_keep_alive(false);
+  // Redirects are followed below, only within the service: elsewhere the
+  // cookie and the body would go along.
+  ConfigureHttpsClient(client);
 
   httplib::Headers headers;
   if (request.cookie) headers.emplace("Cookie", *request.cookie);

@@ -4,7 +4,7 @@
 #include <httplib.h>
 
 #include "cef_base.h"
-#include "settings.h"
+#include "https_client.h"
 
 namespace cefhost {
 namespace {
@@ -37,15 +37,9 @@ FetchResult FromError(httplib::Error e, const std::string& url) {
 FetchResult FetchPage(const std::string& start, CookieStore& cookies) {
   auto url = ParseUrl(start);
   if (!url) return Failure(ERR_INVALID_URL, "ERR_INVALID_URL", start);
-  const auto& settings = ostrivel::Settings::Get();
   for (int hop = 0; hop <= kMaxRedirects; ++hop) {
     httplib::Client client(url->Origin());
-    client.enable_server_certificate_verification(true);
-    if (!settings.caBundle.empty()) client.set_ca_cert_path(settings.caBundle.c_str());
-    client.set_connection_timeout(settings.connectTimeoutSeconds, 0);
-    client.set_read_timeout(settings.readTimeoutSeconds, 0);
-    client.set_write_timeout(settings.writeTimeoutSeconds, 0);
-    client.set_keep_alive(false);
+    ostrivel::ConfigureHttpsClient(client);
     httplib::Headers headers;
     const std::string cookie = cookies.HeaderFor(*url);
     if (!cookie.empty()) headers.emplace("Cookie", cookie);
