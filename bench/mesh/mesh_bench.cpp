@@ -1,10 +1,13 @@
 // Figures for the mesh texts and the Draco encoding, each against a plain
 // reference measured in the same run on the same arrays:
-//  1. FillWMeshText against compress2 (level 1) + base64 of the six arrays,
-//     on a mesh just under the 1 MiB pool threshold (compressed in line) and
-//     on a 1,000,000-triangle mesh (compressed on the pool);
-//  2. WMesh::EncodeDraco on the large mesh against the draco_encoder command
-//     with the same quantisation and speed.
+//  1. FillWMeshText against compress2 (level 1) + base64 of the six arrays
+//     one after another, and of the slowest array alone (the floor of
+//     byte-identical texts), on a mesh just under the 1 MiB pool threshold
+//     (compressed in line) and on 1,000,000-triangle meshes (on the pool);
+//  2. WMesh::EncodeDraco on the large meshes (a wavy grid, and a ridged grid
+//     with texture seams) against the same encoding through Draco's own
+//     de-duplication and against the draco_encoder command with the same
+//     quantisation and speed.
 // Usage: mesh_bench [repetitions]
 #include <openssl/evp.h>
 #include <sys/wait.h>
@@ -27,6 +30,10 @@
 #include <thread>
 #include <vector>
 
+#include "bench_meshes.h"
+#include "deduplicated_draco_mesh.h"
+#include "draco_library_mesh.h"
+#include "draco_mesh_encoder.h"
 #include "max_mesh.h"
 #include "maxhost_control.h"
 #include "returned_memory_registry.h"
@@ -36,6 +43,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
 
 double Milliseconds(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
@@ -53,32 +67,10 @@ double MedianMs(int runs, const std::function<void()>& body) {
   return times[times.size() / 2];
 }
 
-// A wavy grid of columns x rows quads, two triangles each, with texture
-// coordinates per vertex, read through the stand-in scene as the exports do.
-MaxMesh GridMesh(int columns, int rows) {
-  std::vector<float> positions, texVerts;
-  std::vector<int> faces;
-  for (int r = 0; r <= rows; ++r) {
-    for (int c = 0; c <= columns; ++c) {
-      const float x = c * 0.01f, y = r * 0.01f;
-      positions.insert(positions.end(), {x, y, 0.05f * std::sin(x * 7.0f) * std::cos(y * 5.0f)});
-      texVerts.insert(texVerts.end(), {c / float(columns), r / float(rows), 0.0f});
-    }
-  }
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      const int a = r * (columns + 1) + c, b = a + 1, d = a + columns + 1, e = d + 1;
-      faces.insert(faces.end(), {a, b, e, a, e, d});
-    }
-  }
-  const int vertexCount = static_cast<int>(positions.size() / 3);
-  const unsigned handle = MaxHost_CreateMeshNode(
-      "bench", MAXHOST_TRIANGLE_MESH, positions.data(), vertexCount, faces.data(), nullptr,
-      static_cast<int>(faces.size() / 3), texVerts.data(), vertexCount, faces.data());
-  if (!handle) {
-    std::fprintf(stderr, "the stand-in refused the mesh\n");
-    std::exit(1);
-  }
+// A benchmark grid of columns x rows quads, read through the stand-in scene as
+// the exports read it.
+MaxMesh GridMesh(benchmesh::Shape shape, int columns, int rows) {
+  const unsigned handle = benchmesh::AddGridNode(shape, columns, rows, 0, "bench");
   return MaxMesh(GetCOREInterface()->GetINodeByHandle(handle));
 }
 
@@ -117,11 +109,30 @@ void CompareTexts(const char* what, const MaxMesh& mesh, int runs) {
     FillWMeshText(record, mesh, s);
   });
   const double plain = MedianMs(runs, [&] { (void)PlainTexts(mesh); });
+  // The floor of byte-identical texts: the one zlib stream that takes longest.
+  const struct {
+    const char* name;
+    const void* data;
+    uint64_t count;
+  } arrays[] = {{"vertices", mesh.vertices.get(), mesh.vertexFloatCount},
+                {"normals", mesh.normals.get(), mesh.normalFloatCount},
+                {"uvs", mesh.uvs.get(), mesh.uvFloatCount},
+                {"vertex indices", mesh.vertexIndices.get(), mesh.indexCount},
+                {"uv indices", mesh.uvIndices.get(), mesh.indexCount},
+                {"normal indices", mesh.normalIndices.get(), mesh.indexCount}};
+  double floor = 0;
+  const char* slowest = "";
+  for (const auto& a : arrays) {
+    const double ms = MedianMs(runs, [&] { (void)PlainCompressAndBase64(a.data, a.count); });
+    if (ms > floor) floor = ms, slowest = a.name;
+  }
   std::printf("%-44s raw %9.0f bytes, %s\n", what, double(stats.nativeTotal),
               CompressesOnPool(stats) ? "pooled" : "in line");
-  std::printf("  FillWMeshText                 %10.3f ms\n", ours);
-  std::printf("  compress2(1) + base64, serial %10.3f ms\n", plain);
-  std::printf("  ratio                         %10.3f\n\n", ours / plain);
+  std::printf("  FillWMeshText                          %10.3f ms\n", ours);
+  std::printf("  compress2(1) + base64 of all six, serial %8.3f ms\n", plain);
+  std::printf("  the same of the slowest array alone (%s) %8.3f ms\n", slowest, floor);
+  std::printf("  ratio to all six serial                %10.3f\n", ours / plain);
+  std::printf("  ratio to the slowest array alone       %10.3f\n\n", ours / floor);
 }
 
 void WriteObj(const MaxMesh& m, const fs::path& path) {
@@ -175,12 +186,33 @@ std::string Run(const std::vector<std::string>& argv, int& status) {
   return output;
 }
 
-void CompareDraco(const MaxMesh& mesh, int runs) {
-  size_t ourBytes = 0;
+TriangleArrays ArraysOf(const MaxMesh& m) {
+  TriangleArrays a;
+  a.vertices = m.vertices.get();
+  a.vertexFloatCount = m.vertexFloatCount;
+  a.normals = m.normals.get();
+  a.normalFloatCount = m.normalFloatCount;
+  a.uvs = m.uvs.get();
+  a.uvFloatCount = m.uvFloatCount;
+  a.vertexIndices = m.vertexIndices.get();
+  a.normalIndices = m.normalIndices.get();
+  a.uvIndices = m.uvIndices.get();
+  a.indexCount = m.indexCount;
+  return a;
+}
+
+void CompareDraco(const char* what, const MaxMesh& mesh, int runs) {
+  std::string ourBytes, libraryBytes;
   const double ours = MedianMs(runs, [&] {
     WMesh record;
     record.EncodeDraco(mesh);
-    ourBytes = record.encoded.size();
+    ourBytes.assign(record.encoded.data(), record.encoded.size());
+  });
+  const double merge = MedianMs(runs, [&] { (void)BuildDeduplicatedMesh(ArraysOf(mesh)); });
+  const double library = MedianMs(runs, [&] {
+    draco::EncoderBuffer out;
+    scenetest::EncodeByLibrary(ArraysOf(mesh), out);
+    libraryBytes.assign(out.data(), out.size());
   });
 
   const fs::path dir = fs::temp_directory_path() / ("mesh_bench." + std::to_string(getpid()));
@@ -210,28 +242,39 @@ void CompareDraco(const MaxMesh& mesh, int runs) {
   const auto theirBytes = fs::file_size(drc);
   fs::remove_all(dir);
 
-  std::printf("Draco, %llu triangles\n", static_cast<unsigned long long>(mesh.indexCount / 3));
-  std::printf("  WMesh::EncodeDraco             %10.3f ms, %zu bytes\n", ours, ourBytes);
+  std::printf("Draco, %s, %llu triangles\n", what,
+              static_cast<unsigned long long>(mesh.indexCount / 3));
+  std::printf("  WMesh::EncodeDraco (direct merge)      %10.3f ms, %zu bytes\n", ours,
+              ourBytes.size());
+  std::printf("    of which the merge alone             %10.3f ms\n", merge);
+  std::printf("  the same through Draco's own merge     %10.3f ms, %zu bytes, %s\n", library,
+              libraryBytes.size(), ourBytes == libraryBytes ? "byte-identical" : "DIFFERENT BYTES");
   std::printf("  draco_encoder -qp 16 -qt 16 -qn 16 -cl 1: encode %10.3f ms (as it reports), "
               "%zu bytes; whole command with OBJ reading %10.3f ms\n",
               theirs, static_cast<size_t>(theirBytes), theirsWall);
-  std::printf("  ratio (ours / its encode)      %10.3f\n", ours / theirs);
+  std::printf("  ratio (direct / its encode)            %10.3f\n", ours / theirs);
+  std::printf("  ratio (Draco's merge / its encode)     %10.3f\n\n", library / theirs);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-  std::printf("hardware threads: %u, repetitions: %d (median)\n\n",
-              std::thread::hardware_concurrency(), runs);
+  std::printf("hardware threads: %u, repetitions: %d (median), load average: %s\n\n",
+              std::thread::hardware_concurrency(), runs, LoadAverage().c_str());
+  using benchmesh::Shape;
   // 94 x 94 quads: 17,672 triangles, 1,028,756 raw bytes, just under 1 MiB.
-  const MaxMesh small = GridMesh(94, 94);
+  const MaxMesh small = GridMesh(Shape::kWavy, 94, 94);
   // 1000 x 500 quads: 1,000,000 triangles.
-  const MaxMesh large = GridMesh(1000, 500);
-  if (!small.loaded || !large.loaded) return 1;
+  const MaxMesh wavy = GridMesh(Shape::kWavy, 1000, 500);
+  const MaxMesh ridged = GridMesh(Shape::kRidged, 1000, 500);
+  if (!small.loaded || !wavy.loaded || !ridged.loaded) return 1;
   CompareTexts("Texts, 17,672 triangles (just under 1 MiB)", small, runs * 5);
-  CompareTexts("Texts, 1,000,000 triangles", large, runs);
-  CompareDraco(large, runs);
+  CompareTexts("Texts, 1,000,000 triangles, wavy grid", wavy, runs);
+  CompareTexts("Texts, 1,000,000 triangles, ridged grid", ridged, runs);
+  CompareDraco("wavy grid", wavy, runs);
+  CompareDraco("ridged grid with texture seams", ridged, runs);
+  std::printf("load average after: %s\n", LoadAverage().c_str());
   TriObjectRegistry().ReleaseAll();
   return 0;
 }

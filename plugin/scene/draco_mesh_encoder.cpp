@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "deduplicated_draco_mesh.h"
+#include "draco_mesh_attributes.h"
 #include "draco_value_check.h"
 
 namespace {
@@ -63,50 +65,26 @@ int AddSubObjectAttribute(draco::Mesh& mesh, const std::map<std::string, int>& n
 
 }  // namespace
 
-bool EncodeTrianglesToDraco(const TriangleArrays& source, draco::EncoderBuffer& out) {
-  out.Clear();
-  if (!DracoCanQuantize(source.vertices, source.vertexFloatCount, 3) ||
-      !DracoCanQuantize(source.normals, source.normalFloatCount, 3) ||
-      !DracoCanQuantize(source.uvs, source.uvFloatCount, 2)) {
-    return false;
-  }
-  const uint64_t triangles = source.indexCount / 3;
-  const uint64_t corners = 3 * triangles;
-
-  draco::Mesh mesh;
-  mesh.SetNumFaces(triangles);
-  mesh.set_num_points(static_cast<draco::PointIndex::ValueType>(corners));
-
-  const int positions = AddFloatAttribute(mesh, draco::GeometryAttribute::POSITION, 3,
-                                          source.vertices, source.vertexFloatCount);
-  const int normals = AddFloatAttribute(mesh, draco::GeometryAttribute::NORMAL, 3,
-                                        source.normals, source.normalFloatCount);
-  const int uvs = AddFloatAttribute(mesh, draco::GeometryAttribute::TEX_COORD, 2, source.uvs,
-                                    source.uvFloatCount);
+MeshAttributeIds AddMeshAttributes(draco::Mesh& mesh, const TriangleArrays& values) {
+  MeshAttributeIds ids;
+  ids.positions = AddFloatAttribute(mesh, draco::GeometryAttribute::POSITION, 3, values.vertices,
+                                    values.vertexFloatCount);
+  ids.normals = AddFloatAttribute(mesh, draco::GeometryAttribute::NORMAL, 3, values.normals,
+                                  values.normalFloatCount);
+  ids.uvs = AddFloatAttribute(mesh, draco::GeometryAttribute::TEX_COORD, 2, values.uvs,
+                              values.uvFloatCount);
   const std::map<std::string, int> subObjects{{kMeshComponentName, 0}};
-  const int subObject = AddSubObjectAttribute(mesh, subObjects);
+  ids.subObject = AddSubObjectAttribute(mesh, subObjects);
+  return ids;
+}
 
-  draco::PointAttribute* positionAttribute = mesh.attribute(positions);
-  draco::PointAttribute* normalAttribute = mesh.attribute(normals);
-  draco::PointAttribute* uvAttribute = mesh.attribute(uvs);
-  draco::PointAttribute* subObjectAttribute = mesh.attribute(subObject);
-  for (uint64_t i = 0; i < corners; ++i) {
-    const draco::PointIndex point(static_cast<uint32_t>(i));
-    positionAttribute->SetPointMapEntry(point, draco::AttributeValueIndex(source.vertexIndices[i]));
-    uvAttribute->SetPointMapEntry(point, draco::AttributeValueIndex(source.uvIndices[i]));
-    normalAttribute->SetPointMapEntry(point, draco::AttributeValueIndex(source.normalIndices[i]));
-    subObjectAttribute->SetPointMapEntry(point, draco::AttributeValueIndex(0));
-  }
-  for (uint64_t i = 0; i < triangles; ++i) {
-    const uint32_t first = static_cast<uint32_t>(3 * i);
-    mesh.SetFace(draco::FaceIndex(static_cast<uint32_t>(i)),
-                 {draco::PointIndex(first), draco::PointIndex(first + 1),
-                  draco::PointIndex(first + 2)});
-  }
+bool DracoCanQuantizeValues(const TriangleArrays& source) {
+  return DracoCanQuantize(source.vertices, source.vertexFloatCount, 3) &&
+         DracoCanQuantize(source.normals, source.normalFloatCount, 3) &&
+         DracoCanQuantize(source.uvs, source.uvFloatCount, 2);
+}
 
-  mesh.DeduplicateAttributeValues();
-  mesh.DeduplicatePointIds();
-
+bool EncodeDracoMesh(const draco::Mesh& mesh, draco::EncoderBuffer& out) {
   draco::Encoder encoder;
   encoder.SetAttributeQuantization(draco::GeometryAttribute::POSITION, kPositionQuantizationBits);
   encoder.SetAttributeQuantization(draco::GeometryAttribute::TEX_COORD, kTexCoordQuantizationBits);
@@ -120,4 +98,11 @@ bool EncodeTrianglesToDraco(const TriangleArrays& source, draco::EncoderBuffer& 
     return false;
   }
   return out.size() > 0;
+}
+
+bool EncodeTrianglesToDraco(const TriangleArrays& source, draco::EncoderBuffer& out) {
+  out.Clear();
+  if (!DracoCanQuantizeValues(source)) return false;
+  const std::unique_ptr<draco::Mesh> mesh = BuildDeduplicatedMesh(source);
+  return mesh && EncodeDracoMesh(*mesh, out);
 }

@@ -16,7 +16,7 @@ inline constexpr int kGenericQuantizationBits = 8;
 inline constexpr int kDracoEncodingSpeed = 9;
 inline constexpr int kDracoDecodingSpeed = 9;
 
-// Borrowed arrays; every index must lie within its array's tuple count.
+// Borrowed arrays; each index counts tuples of its array.
 struct TriangleArrays {
   const float* vertices = nullptr;
   uint64_t vertexFloatCount = 0;
@@ -30,9 +30,11 @@ struct TriangleArrays {
   uint64_t indexCount = 0;
 };
 
-// Encodes the mesh into `out` (emptied first) and returns true. Returns false
-// with `out` empty when Draco cannot encode the arrays: a position, normal or texture
-// coordinate that is not finite or whose spread overflows (checked before
-// Draco sees them, as it crashes on them), or an encoder failure such as all
+// Encodes the mesh into `out` (emptied first) and returns true. Equal values
+// and equal corners are merged first, exactly as Draco's own de-duplication
+// would merge them. Returns false with `out` empty when Draco cannot encode
+// the arrays: a position, normal or texture coordinate that is not finite or
+// whose spread overflows (checked before Draco sees them, as it crashes on
+// them), an index outside its array, or an encoder failure such as all
 // triangles being degenerate, which would leave bytes that do not decode.
 bool EncodeTrianglesToDraco(const TriangleArrays& mesh, draco::EncoderBuffer& out);

@@ -1,0 +1,88 @@
+#pragma once
+// A flat, open-addressing hash table that numbers distinct keys 0, 1, 2, ...
+// in the order in which they are first offered.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Mixes a few 32-bit words into a 64-bit hash whose top bits are well spread.
+template <size_t N>
+inline uint64_t HashWords(const uint32_t (&words)[N]) {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (size_t i = 0; i < N; ++i) {
+    h = (h ^ words[i]) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  h *= 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 29);
+}
+
+// The keys stay with the caller, stored in arrays by number; a slot holds the
+// top 32 bits of the key's hash and its number, so a probe touches 8 bytes
+// and keys are compared only when those 32 bits agree. At most 2^31 keys.
+class FirstOccurrenceTable {
+ public:
+  // Room for `expected` keys before the table first grows.
+  explicit FirstOccurrenceTable(size_t expected) {
+    unsigned bits = 4;
+    while (bits < 32 && (size_t{1} << bits) * 3 / 4 < expected) ++bits;
+    Resize(bits);
+  }
+
+  // The number of an equal key offered before (`equal(number)` compares the
+  // offered key with the key stored under that number), or else `next`: the
+  // caller must then store the offered key under `next` and offer the next
+  // key with `next` + 1.
+  template <class Equal>
+  uint32_t Offer(uint64_t hash, uint32_t next, const Equal& equal) {
+    const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+    for (size_t i = Home(tag);; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.numberPlusOne == 0) {
+        slot = {tag, next + 1};
+        if (++count_ > limit_) Grow();
+        return next;
+      }
+      if (slot.tag == tag && equal(slot.numberPlusOne - 1)) return slot.numberPlusOne - 1;
+    }
+  }
+
+  // Starts loading the home slot of a key that will be offered soon.
+  void Prefetch(uint64_t hash) const {
+    __builtin_prefetch(&slots_[Home(static_cast<uint32_t>(hash >> 32))]);
+  }
+
+ private:
+  struct Slot {
+    uint32_t tag;
+    uint32_t numberPlusOne;  // 0: empty
+  };
+
+  size_t Home(uint32_t tag) const { return (static_cast<uint64_t>(tag) << 32) >> shift_; }
+
+  void Resize(unsigned bits) {
+    slots_.assign(size_t{1} << bits, Slot{0, 0});
+    mask_ = slots_.size() - 1;
+    shift_ = 64 - bits;
+    limit_ = slots_.size() * 3 / 4;
+  }
+
+  // The tags alone place every number again: no key is read.
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    Resize(static_cast<unsigned>(64 - shift_ + 1));
+    for (const Slot& slot : old) {
+      if (slot.numberPlusOne == 0) continue;
+      size_t i = Home(slot.tag);
+      while (slots_[i].numberPlusOne != 0) i = (i + 1) & mask_;
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  unsigned shift_ = 64;
+  size_t count_ = 0;
+  size_t limit_ = 0;
+};
