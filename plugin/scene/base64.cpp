@@ -1,6 +1,12 @@
 #include "base64.h"
 
 std::string Base64Encode(const unsigned char* bytes, size_t length, bool urlSafe) {
+  std::string out(Base64Length(length), '\0');
+  Base64EncodeTo(bytes, length, urlSafe, out.data());
+  return out;
+}
+
+void Base64EncodeTo(const unsigned char* bytes, size_t length, bool urlSafe, char* o) {
   static constexpr char kStandard[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   static constexpr char kUrlSafe[] =
@@ -8,8 +14,6 @@ std::string Base64Encode(const unsigned char* bytes, size_t length, bool urlSafe
   const char* alphabet = urlSafe ? kUrlSafe : kStandard;
   const char pad = urlSafe ? '.' : '=';
 
-  std::string out((length + 2) / 3 * 4, '\0');
-  char* o = out.data();
   size_t i = 0;
   for (; i + 3 <= length; i += 3) {
     const unsigned b0 = bytes[i], b1 = bytes[i + 1], b2 = bytes[i + 2];
@@ -32,5 +36,4 @@ std::string Base64Encode(const unsigned char* bytes, size_t length, bool urlSafe
     *o++ = pad;
     *o++ = pad;
   }
-  return out;
 }

@@ -1,5 +1,6 @@
 #include "wmesh.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iomanip>
 #include <sstream>
@@ -23,6 +24,50 @@ void WriteSizeLine(std::ostream& out, std::string_view label, float bytes, bool 
 
 float Bytes(uint64_t elements) { return static_cast<float>(4 * elements); }
 
+// Base64 of one array's stream in pieces of this many bytes (whole groups of 3).
+constexpr size_t kBase64Piece = 3 * 65536;
+
+struct PooledText {
+  const void* values;
+  uint64_t count;
+  std::string* text;
+  const char* error;
+  ZipcStream stream;
+  bool started = false;
+};
+
+// The six compressions on a pool, then the base64 of all six in pieces on
+// another: only the slowest compression runs alone. Each task writes its own
+// text, or its own range of one; the pools' ends order all writes.
+void CompressTextsOnPool(WMesh& record, const MaxMesh& mesh) {
+  PooledText texts[] = {
+      {mesh.vertices.get(), mesh.vertexFloatCount, &record.vertices, kFloatZipcError},
+      {mesh.normals.get(), mesh.normalFloatCount, &record.normals, kFloatZipcError},
+      {mesh.uvs.get(), mesh.uvFloatCount, &record.uvs, kFloatZipcError},
+      {mesh.vertexIndices.get(), mesh.indexCount, &record.vertexIndices, kIntZipcError},
+      {mesh.uvIndices.get(), mesh.indexCount, &record.uvIndices, kIntZipcError},
+      {mesh.normalIndices.get(), mesh.indexCount, &record.normalIndices, kIntZipcError},
+  };
+  const size_t workers = ThreadPool::OnePerHardwareThread();
+  {
+    ThreadPool pool(workers);
+    for (PooledText& t : texts)
+      pool.Enqueue([&t] { t.started = StartZipc(t.values, t.count, t.stream, *t.text); });
+    pool.Enqueue([] {});
+  }
+  ThreadPool pool(workers);
+  for (PooledText& t : texts) {
+    if (!t.started) {
+      *t.text = t.error;
+      continue;
+    }
+    for (size_t first = 0; first < t.stream.size; first += kBase64Piece) {
+      const size_t last = std::min(first + kBase64Piece, t.stream.size);
+      pool.Enqueue([&t, first, last] { WriteZipcBase64(t.stream, first, last, *t.text); });
+    }
+  }
+}
+
 }  // namespace
 
 bool CompressesOnPool(const WMeshStats& stats) { return !(stats.nativeTotal < 1048576.0f); }
@@ -40,34 +85,15 @@ void FillWMeshText(WMesh& record, const MaxMesh& mesh, WMeshStats& stats) {
                       stats.nativeVertexIndices + stats.nativeNormalIndices +
                       stats.nativeUvIndices;
 
-  auto vertices = [&] { FloatArrayToZipc(mesh.vertices.get(), mesh.vertexFloatCount, record.vertices); };
-  auto normals = [&] { FloatArrayToZipc(mesh.normals.get(), mesh.normalFloatCount, record.normals); };
-  auto uvs = [&] { FloatArrayToZipc(mesh.uvs.get(), mesh.uvFloatCount, record.uvs); };
-  auto vertexIndices = [&] {
-    IntArrayToZipc(mesh.vertexIndices.get(), mesh.indexCount, record.vertexIndices);
-  };
-  auto uvIndices = [&] { IntArrayToZipc(mesh.uvIndices.get(), mesh.indexCount, record.uvIndices); };
-  auto normalIndices = [&] {
-    IntArrayToZipc(mesh.normalIndices.get(), mesh.indexCount, record.normalIndices);
-  };
-
   if (!CompressesOnPool(stats)) {
-    vertices();
-    normals();
-    uvs();
-    vertexIndices();
-    uvIndices();
-    normalIndices();
+    FloatArrayToZipc(mesh.vertices.get(), mesh.vertexFloatCount, record.vertices);
+    FloatArrayToZipc(mesh.normals.get(), mesh.normalFloatCount, record.normals);
+    FloatArrayToZipc(mesh.uvs.get(), mesh.uvFloatCount, record.uvs);
+    IntArrayToZipc(mesh.vertexIndices.get(), mesh.indexCount, record.vertexIndices);
+    IntArrayToZipc(mesh.uvIndices.get(), mesh.indexCount, record.uvIndices);
+    IntArrayToZipc(mesh.normalIndices.get(), mesh.indexCount, record.normalIndices);
   } else {
-    // Each task writes its own text and reads its own array.
-    ThreadPool pool(ThreadPool::OnePerHardwareThread());
-    pool.Enqueue(vertices);
-    pool.Enqueue(normals);
-    pool.Enqueue(uvs);
-    pool.Enqueue(vertexIndices);
-    pool.Enqueue(uvIndices);
-    pool.Enqueue(normalIndices);
-    pool.Enqueue([] {});
+    CompressTextsOnPool(record, mesh);
   }
   record.materialId = mesh.materialId;
   const Clock::time_point t1 = Clock::now();

@@ -64,4 +64,14 @@ inline void ExpectTextsHoldTheArrays(const WMesh& record, const MaxMesh& mesh) {
   ExpectTextHolds(record.uvIndices, mesh.uvIndices, mesh.indexCount);
 }
 
+// Each text equals the plain reference of its array, byte for byte.
+inline void ExpectTextsMatchTheReference(const WMesh& record, const MaxMesh& mesh) {
+  EXPECT_EQ(record.vertices, ReferenceZipc(mesh.vertices.get(), mesh.vertexFloatCount));
+  EXPECT_EQ(record.normals, ReferenceZipc(mesh.normals.get(), mesh.normalFloatCount));
+  EXPECT_EQ(record.uvs, ReferenceZipc(mesh.uvs.get(), mesh.uvFloatCount));
+  EXPECT_EQ(record.vertexIndices, ReferenceZipc(mesh.vertexIndices.get(), mesh.indexCount));
+  EXPECT_EQ(record.normalIndices, ReferenceZipc(mesh.normalIndices.get(), mesh.indexCount));
+  EXPECT_EQ(record.uvIndices, ReferenceZipc(mesh.uvIndices.get(), mesh.indexCount));
+}
+
 }  // namespace scenetest

@@ -9,6 +9,7 @@
 namespace {
 
 using scenetest::ExpectTextsHoldTheArrays;
+using scenetest::ExpectTextsMatchTheReference;
 using scenetest::HandMesh;
 
 TEST(WMeshPoolTest, ThresholdIsOneMebibyteOfRawArrays) {
@@ -28,6 +29,7 @@ TEST(WMeshPoolTest, ThresholdIsOneMebibyteOfRawArrays) {
     EXPECT_EQ(stats.nativeTotal, c.nativeTotal);
     EXPECT_EQ(CompressesOnPool(stats), c.pooled);
     ExpectTextsHoldTheArrays(record, mesh);
+    ExpectTextsMatchTheReference(record, mesh);
     EXPECT_EQ(record.materialId, "7");
     EXPECT_EQ(record.timingLog.rfind(mesh.timingText, 0), 0u);
   }
@@ -40,6 +42,9 @@ TEST(WMeshPoolTest, LargeMeshTextsDecodeToTheirArrays) {
   FillWMeshText(record, mesh, stats);
   ASSERT_TRUE(CompressesOnPool(stats));
   ExpectTextsHoldTheArrays(record, mesh);
+  ExpectTextsMatchTheReference(record, mesh);
+  // The base64 of a stream this long is written in several pieces at once.
+  EXPECT_GT(scenetest::DecodeZipc(record.normals).packedSize, 3u * 196608);
   EXPECT_EQ(stats.textVertices, float(record.vertices.size()));
   EXPECT_EQ(stats.textNormalIndices, float(record.normalIndices.size()));
 }

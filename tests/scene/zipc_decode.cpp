@@ -1,8 +1,12 @@
 #include "zipc_decode.h"
 
+#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <stdexcept>
+#include <vector>
+
+#include "zipc_text.h"
 
 namespace scenetest {
 
@@ -78,6 +82,20 @@ DecodedZipc DecodeZipc(std::string_view text) {
     d.error = e.what();
   }
   return d;
+}
+
+std::string ReferenceZipc(const void* values, uint64_t count) {
+  const uLong raw = static_cast<uLong>(count * 4);
+  uLongf packedSize = compressBound(raw);
+  std::vector<Bytef> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, static_cast<const Bytef*>(values), raw, 1) != Z_OK)
+    throw std::runtime_error("compress2");
+  std::string base64(4 * ((packedSize + 2) / 3) + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()), packed.data(),
+                                static_cast<int>(packedSize));
+  base64.resize(static_cast<size_t>(n));
+  return "ZIPC" + HexLittleEndian32(static_cast<uint32_t>(raw)) +
+         HexLittleEndian32(static_cast<uint32_t>(packedSize)) + base64;
 }
 
 }  // namespace scenetest

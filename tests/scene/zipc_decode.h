@@ -20,6 +20,11 @@ struct DecodedZipc {
 };
 DecodedZipc DecodeZipc(std::string_view text);
 
+// The text of `count` 4-byte elements built the plain way, one step after the
+// other: zlib's compress2 at level 1, OpenSSL's base64 of the whole stream,
+// the header in front. The writers must match it byte for byte.
+std::string ReferenceZipc(const void* values, uint64_t count);
+
 template <class T>
 std::vector<T> ZipcValues(std::string_view text) {
   const DecodedZipc d = DecodeZipc(text);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -67,6 +68,40 @@ TEST(ZipcTextTest, ArraysOfFourGibOrMoreFailInsteadOfBeingCut) {
   IntArrayToZipc(&i, (uint64_t{1} << 62) + 1, intText);
   EXPECT_EQ(floatText, "CMPRESS_ERROR");
   EXPECT_EQ(intText, "CMPS_ERROR");
+}
+
+TEST(ZipcTextTest, BaseSixtyFourInPiecesGivesTheWholeText) {
+  // Stream lengths of each remainder mod 3, cut into pieces of 3 and 6 bytes
+  // written in reverse order, against the plain one-step text.
+  for (const int elements : {0, 1, 700, 1501, 4096}) {
+    std::vector<int> ints;
+    for (int i = 0; i < elements; ++i) ints.push_back(i * i - 3 * i);
+    const std::string reference = scenetest::ReferenceZipc(ints.data(), ints.size());
+    for (const size_t piece : {size_t{3}, size_t{6}, size_t{1} << 20}) {
+      SCOPED_TRACE(std::to_string(elements) + " elements, pieces of " + std::to_string(piece));
+      ZipcStream stream;
+      std::string text = "left over";
+      ASSERT_TRUE(StartZipc(ints.data(), ints.size(), stream, text));
+      ASSERT_EQ(text.size(), reference.size());
+      EXPECT_EQ(text.substr(0, 20), reference.substr(0, 20));
+      std::vector<size_t> starts;
+      for (size_t first = 0; first < stream.size; first += piece) starts.push_back(first);
+      for (auto it = starts.rbegin(); it != starts.rend(); ++it)
+        WriteZipcBase64(stream, *it, std::min(*it + piece, stream.size), text);
+      EXPECT_EQ(text, reference);
+      std::string whole;
+      IntArrayToZipc(ints.data(), ints.size(), whole);
+      EXPECT_EQ(whole, reference);
+    }
+  }
+}
+
+TEST(ZipcTextTest, StartLeavesTheTextAloneWhenTheArrayIsTooLarge) {
+  const float f = 0;
+  ZipcStream stream;
+  std::string text = "untouched";
+  EXPECT_FALSE(StartZipc(&f, uint64_t{1} << 30, stream, text));
+  EXPECT_EQ(text, "untouched");
 }
 
 TEST(ZipcTextTest, HexLittleEndian32) {
