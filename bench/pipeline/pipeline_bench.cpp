@@ -1,18 +1,25 @@
 // The incremental mesh upload end to end, in process, against the HTTPS
 // service stand-in (object service handler, session cookie) and the object
-// store (signed PUTs), on a scene of displaced grids with texture
-// coordinates, one distinct grid per node. Prints, with the default worker
-// count and with one worker:
+// store (signed PUTs, served concurrently as the real store serves them), on
+// a scene of model-like grids with texture coordinates, one distinct grid per
+// node: a wavy grid, and a ridged grid with sharp creases and texture seams.
+// Prints for each, with the default worker count and with one worker:
 //   - the wall time of GetWMeshFromHandlesWithUpload, cold (every object
 //     uploaded under a fresh stream id) and warm (same stream: nothing to
 //     upload), and triangles per second of the cold call;
 //   - the wall time of ExtractHandlesParallel alone;
 //   - the parallel efficiency: (sum of the per-node ExtractHandleWMeshes times
 //     on one thread / workers) / extraction wall time;
-//   - the speed-up of extraction and of the whole call over one worker.
+//   - the speed-up of extraction and of the whole call over one worker;
+//   - the peak growth of the resident set during the cold call, beside the
+//     bytes of the scene's raw triangle arrays (what extraction reads).
 // Figures are medians of --runs runs.
 // Usage: pipeline_bench [--nodes N] [--triangles T] [--runs R]
-// (defaults 64, 20000, 3; T is rounded to a whole grid of quads)
+//                       [--shape wavy|ridged] [--store-workers W]
+// (defaults 64, 20000, 3, both shapes, one store worker per hardware thread;
+// T is rounded to a whole grid of quads)
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_meshes.h"
 #include "bpy_tree.h"
 #include "change_tracker.h"
 #include "library_path_stub.h"
@@ -53,20 +61,31 @@ struct Options {
   int nodes = 64;
   int triangles = 20000;
   int runs = 3;
+  int storeWorkers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<benchmesh::Shape> shapes = {benchmesh::Shape::kWavy, benchmesh::Shape::kRidged};
 };
 
 void Usage() {
-  std::fprintf(stderr, "usage: pipeline_bench [--nodes N] [--triangles T] [--runs R]\n");
+  std::fprintf(stderr,
+               "usage: pipeline_bench [--nodes N] [--triangles T] [--runs R] "
+               "[--shape wavy|ridged] [--store-workers W]\n");
   std::exit(2);
 }
 
 Options Parse(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--shape")) {
+      benchmesh::Shape shape;
+      if (i + 1 >= argc || !benchmesh::ParseShape(argv[++i], shape)) Usage();
+      o.shapes = {shape};
+      continue;
+    }
     int* target = nullptr;
     if (!std::strcmp(argv[i], "--nodes")) target = &o.nodes;
     else if (!std::strcmp(argv[i], "--triangles")) target = &o.triangles;
     else if (!std::strcmp(argv[i], "--runs")) target = &o.runs;
+    else if (!std::strcmp(argv[i], "--store-workers")) target = &o.storeWorkers;
     if (!target || i + 1 >= argc) Usage();
     char* end = nullptr;
     const long value = std::strtol(argv[++i], &end, 10);
@@ -97,47 +116,6 @@ std::string LoadAverage() {
   return one + " " + five + " " + fifteen;
 }
 
-// A grid of about `triangles` triangles (two per quad), its heights displaced
-// by a wave whose phase and amplitude depend on `seed`, so every node has its
-// own geometry and hash; one texture vertex per vertex.
-unsigned int GridNode(int seed, int triangles) {
-  const int quads = triangles / 2;
-  const int columns = std::max(1, static_cast<int>(std::lround(std::sqrt(quads))));
-  const int rows = std::max(1, (quads + columns - 1) / columns);
-  std::vector<float> positions, texVerts;
-  std::vector<int> faces;
-  positions.reserve(3 * static_cast<size_t>(rows + 1) * (columns + 1));
-  texVerts.reserve(positions.capacity());
-  const float phase = 0.37f * static_cast<float>(seed);
-  const float amplitude = 0.05f + 0.001f * static_cast<float>(seed);
-  for (int r = 0; r <= rows; ++r) {
-    for (int c = 0; c <= columns; ++c) {
-      const float x = c * 0.01f, y = r * 0.01f;
-      positions.insert(positions.end(),
-                       {x + static_cast<float>(seed), y,
-                        amplitude * std::sin(x * 7.0f + phase) * std::cos(y * 5.0f - phase)});
-      texVerts.insert(texVerts.end(), {c / float(columns), r / float(rows), 0.0f});
-    }
-  }
-  faces.reserve(6 * static_cast<size_t>(rows) * columns);
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      const int a = r * (columns + 1) + c, b = a + 1, d = a + columns + 1, e = d + 1;
-      faces.insert(faces.end(), {a, b, e, a, e, d});
-    }
-  }
-  const int vertexCount = static_cast<int>(positions.size() / 3);
-  const std::string name = "grid" + std::to_string(seed);
-  const unsigned int handle = MaxHost_CreateMeshNode(
-      name.c_str(), MAXHOST_TRIANGLE_MESH, positions.data(), vertexCount, faces.data(), nullptr,
-      static_cast<int>(faces.size() / 3), texVerts.data(), vertexCount, faces.data());
-  if (!handle) {
-    std::fprintf(stderr, "the stand-in refused the mesh\n");
-    std::exit(1);
-  }
-  return handle;
-}
-
 void ReleaseRecords() {
   WMeshManager().ReleaseAll();
   TriObjectRegistry().ReleaseAll();
@@ -148,10 +126,10 @@ void ReleaseRecords() {
 
 class World {
  public:
-  World()
+  explicit World(int storeWorkers)
       : dir_(NewTempDir("pipeline-bench")),
         service_(&ca_),
-        store_(&ca_),
+        store_(&ca_, storeWorkers),
         objects_(store_),
         tree_(std::vector<std::string>{}, "pipeline") {
     // Read once, at the first request: set before anything is sent.
@@ -207,6 +185,28 @@ double ProcessCpuSeconds() {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); -1 if unread.
+double StatusBytes(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(field + ":", 0) == 0) return 1024.0 * std::atof(line.c_str() + field.size() + 1);
+  }
+  return -1;
+}
+
+// The peak growth of the resident set while `body` runs: free memory goes
+// back to the system first, then the kernel's peak is reset to the current
+// size. Negative when the kernel does not offer the reset.
+double PeakGrowthBytes(const std::function<void()>& body) {
+  malloc_trim(0);
+  const double before = StatusBytes("VmRSS");
+  std::ofstream reset("/proc/self/clear_refs");
+  reset << "5" << std::flush;
+  const bool resettable = reset.good();
+  body();
+  return resettable ? StatusBytes("VmHWM") - before : -1;
+}
+
 // One pass over the nodes on this thread: the sum of the per-node
 // ExtractHandleWMeshes times, and of the scene reads alone (a MaxMesh, read
 // under the extraction lock), which no worker count shortens.
@@ -214,6 +214,7 @@ struct SerialPass {
   double encode = 0;
   double sceneRead = 0;
   uint64_t triangles = 0;
+  uint64_t rawBytes = 0;  // the six arrays of every node's mesh
 };
 
 SerialPass RunSerial(const std::vector<int>& handles) {
@@ -223,7 +224,11 @@ SerialPass RunSerial(const std::vector<int>& handles) {
     std::vector<WMesh*> list;
     pass.encode += Time([&] { ExtractHandleWMeshes(h, "bench-serial", list); });
     for (const WMesh* record : list) pass.triangles += record->triangleCount;
-    pass.sceneRead += Time([&] { const MaxMesh mesh(GetCOREInterface()->GetINodeByHandle(h)); });
+    pass.sceneRead += Time([&] {
+      const MaxMesh mesh(GetCOREInterface()->GetINodeByHandle(h));
+      pass.rawBytes += 4 * (mesh.vertexFloatCount + mesh.normalFloatCount + mesh.uvFloatCount +
+                            3 * mesh.indexCount);
+    });
   }
   ReleaseRecords();
   return pass;
@@ -235,6 +240,7 @@ struct Sample {
   double extractionCpu = 0;  // the same, CPU time of the process
   double cold = 0;           // whole call, every object uploaded (fresh stream id)
   double warm = 0;           // whole call again, nothing to upload
+  double peakGrowth = 0;     // resident set, during the cold call
 };
 
 int streamSerial = 0;
@@ -253,7 +259,7 @@ Sample RunPipeline(World& world, const std::vector<int>& handles, unsigned proce
   world.Forget();
   WMeshTable* top = nullptr;
   auto call = [&] { top = GetWMeshFromHandlesWithUpload(handles.data(), count, 0, stream.c_str()); };
-  s.cold = Time(call);
+  s.peakGrowth = PeakGrowthBytes([&] { s.cold = Time(call); });
   const size_t heldCold = HeldRows(top, count), putsCold = world.StoredPuts();
   ReleaseRecords();
   s.warm = Time(call);
@@ -279,23 +285,22 @@ struct Series {
   double Median() const { return ::Median(values); }
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const Options o = Parse(argc, argv);
-  World world;
+void RunShape(World& world, const Options& o, benchmesh::Shape shape) {
   MaxHost_Reset();
   ChangeTracker::Instance();
-
   std::vector<int> handles;
-  for (int i = 0; i < o.nodes; ++i) handles.push_back(static_cast<int>(GridNode(i, o.triangles)));
+  for (int i = 0; i < o.nodes; ++i) {
+    const std::string name = std::string(benchmesh::ShapeName(shape)) + std::to_string(i);
+    handles.push_back(static_cast<int>(benchmesh::AddGridNode(shape, o.triangles, i, name)));
+  }
   const size_t workers = PipelineThreadCount();
   const std::string loadBefore = LoadAverage();
 
   // The first pass touches every page for the first time: not counted.
-  const uint64_t triangles = RunSerial(handles).triangles;
+  const SerialPass first = RunSerial(handles);
+  const uint64_t triangles = first.triangles;
   Series serial, sceneRead, efficiency, efficiencyOne, speedUp, coldSpeedUp, warmSpeedUp;
-  Series extraction[2], cpu[2], cold[2], warm[2];
+  Series extraction[2], cpu[2], cold[2], warm[2], peak[2];
   for (int r = 0; r < o.runs; ++r) {
     const SerialPass pass = RunSerial(handles);
     serial.Add(pass.encode);
@@ -308,6 +313,7 @@ int main(int argc, char** argv) {
       cpu[k].Add(s->extractionCpu / pass.encode);
       cold[k].Add(s->cold);
       warm[k].Add(s->warm);
+      peak[k].Add(s->peakGrowth);
       ++k;
     }
     efficiency.Add(pass.encode / static_cast<double>(workers) / many.extraction);
@@ -317,11 +323,11 @@ int main(int argc, char** argv) {
     warmSpeedUp.Add(one.warm / many.warm);
   }
 
-  std::printf("GetWMeshFromHandlesWithUpload: %d nodes, %llu triangles (%llu per node), "
-              "%u hardware threads, medians of %d runs\n",
-              o.nodes, static_cast<unsigned long long>(triangles),
+  std::printf("GetWMeshFromHandlesWithUpload, %s grids: %d nodes, %llu triangles (%llu per node), "
+              "%u hardware threads, %d store workers, medians of %d runs\n",
+              benchmesh::ShapeName(shape), o.nodes, static_cast<unsigned long long>(triangles),
               static_cast<unsigned long long>(triangles / handles.size()),
-              std::thread::hardware_concurrency(), o.runs);
+              std::thread::hardware_concurrency(), o.storeWorkers, o.runs);
   std::printf("load average before: %s, after: %s\n", loadBefore.c_str(), LoadAverage().c_str());
   const auto [fastest, slowest] = std::minmax_element(serial.values.begin(), serial.values.end());
   std::printf("per-node ExtractHandleWMeshes one after another: sum %.3f s (runs %.3f to %.3f), "
@@ -329,20 +335,36 @@ int main(int argc, char** argv) {
               serial.Median(), *fastest, *slowest, sceneRead.Median(),
               100 * sceneRead.Median() / serial.Median());
 
-  std::printf("\n%-8s %13s %11s %12s %12s %14s %11s\n", "workers", "extraction s",
-              "CPU/serial", "cold call s", "warm call s", "triangles/s", "efficiency");
+  std::printf("\n%-8s %13s %11s %12s %12s %14s %11s %15s\n", "workers", "extraction s",
+              "CPU/serial", "cold call s", "warm call s", "triangles/s", "efficiency",
+              "peak growth MB");
   const size_t counts[2] = {workers, 1};
   const Series* efficiencies[2] = {&efficiency, &efficiencyOne};
   for (int k = 0; k < 2; ++k) {
-    std::printf("%-8zu %13.3f %11.2f %12.3f %12.3f %14.0f %11.2f\n", counts[k],
+    std::printf("%-8zu %13.3f %11.2f %12.3f %12.3f %14.0f %11.2f %15.1f\n", counts[k],
                 extraction[k].Median(), cpu[k].Median(), cold[k].Median(), warm[k].Median(),
-                static_cast<double>(triangles) / cold[k].Median(), efficiencies[k]->Median());
+                static_cast<double>(triangles) / cold[k].Median(), efficiencies[k]->Median(),
+                peak[k].Median() / 1048576.0);
   }
   std::printf("\nspeed-up over 1 worker: extraction %.2f, cold call %.2f, warm call %.2f\n",
               speedUp.Median(), coldSpeedUp.Median(), warmSpeedUp.Median());
+  std::printf("scene's raw triangle arrays: %.1f MB; peak growth of the cold call / raw arrays: "
+              "%.2f (%zu workers), %.2f (1 worker)\n",
+              static_cast<double>(first.rawBytes) / 1048576.0,
+              peak[0].Median() / static_cast<double>(first.rawBytes),
+              workers, peak[1].Median() / static_cast<double>(first.rawBytes));
   std::printf("triangles/s: of the cold call; CPU/serial: CPU time of the process during the "
               "extraction / the one-thread sum; efficiency and speed-ups: medians of the ratios "
-              "within each run\n");
+              "within each run; peak growth: resident set during the cold call, the in-process "
+              "stand-ins' copies of the uploaded objects included\n\n");
   MaxHost_Reset();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options o = Parse(argc, argv);
+  World world(o.storeWorkers);
+  for (const benchmesh::Shape shape : o.shapes) RunShape(world, o, shape);
   return 0;
 }

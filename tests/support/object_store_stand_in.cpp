@@ -56,10 +56,7 @@ std::string StoreErrorXml(const std::string& code, const std::string& message,
          requestId + "</TraceId>\n</Error>";
 }
 
-// One request at a time: uploads from several client threads queue up, and the
-// HTTP library's server code is not run on several threads at once (the
-// thread sanitizer sees races inside it).
-ObjectStoreStandIn::ObjectStoreStandIn(const TestCa* ca) : server_(ca, 1) {
+ObjectStoreStandIn::ObjectStoreStandIn(const TestCa* ca, int workers) : server_(ca, workers) {
   server_.SetHandler([this](const httplib::Request& req, httplib::Response& res) {
     return Handle(req, res);
   });

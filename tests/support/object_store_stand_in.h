@@ -33,7 +33,11 @@ struct StorePut {
 
 class ObjectStoreStandIn {
  public:
-  explicit ObjectStoreStandIn(const TestCa* ca);
+  // With one worker (the tests' store) requests are served one at a time: the
+  // HTTP library's server code shows races under the thread sanitizer when
+  // it serves several at once. Benchmarks serve concurrently, as the real
+  // store does.
+  explicit ObjectStoreStandIn(const TestCa* ca, int workers = 1);
   ObjectStoreStandIn(const ObjectStoreStandIn&) = delete;
   ObjectStoreStandIn& operator=(const ObjectStoreStandIn&) = delete;
 
