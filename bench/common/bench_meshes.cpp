@@ -20,9 +20,12 @@ constexpr int kIsland = 64;
 const char* ShapeName(Shape shape) { return shape == Shape::kWavy ? "wavy" : "ridged"; }
 
 bool ParseShape(const std::string& text, Shape& shape) {
-  if (text == "wavy") shape = Shape::kWavy;
-  else if (text == "ridged") shape = Shape::kRidged;
-  else return false;
+  if (text == "wavy")
+    shape = Shape::kWavy;
+  else if (text == "ridged")
+    shape = Shape::kRidged;
+  else
+    return false;
   return true;
 }
 
@@ -64,7 +67,8 @@ unsigned int AddGridNode(Shape shape, int columns, int rows, int seed, const std
   for (int k = 0; k < islands; ++k) {
     for (int r = 0; r <= rows; ++r) {
       for (int i = 0; i <= islandColumns; ++i) {
-        texVerts.insert(texVerts.end(), {(k + i / float(islandColumns)) / islands, r / float(rows), 0.0f});
+        texVerts.insert(texVerts.end(),
+                        {(k + i / float(islandColumns)) / islands, r / float(rows), 0.0f});
       }
     }
   }
@@ -78,9 +82,9 @@ unsigned int AddGridNode(Shape shape, int columns, int rows, int seed, const std
       const int a = r * (columns + 1) + c, b = a + 1, d = a + columns + 1, e = d + 1;
       faces.insert(faces.end(), {a, b, e, a, e, d});
       const int k = c / islandColumns;
-      texFaces.insert(texFaces.end(), {texVertex(r, c, k), texVertex(r, c + 1, k),
-                                       texVertex(r + 1, c + 1, k), texVertex(r, c, k),
-                                       texVertex(r + 1, c + 1, k), texVertex(r + 1, c, k)});
+      texFaces.insert(texFaces.end(),
+                      {texVertex(r, c, k), texVertex(r, c + 1, k), texVertex(r + 1, c + 1, k),
+                       texVertex(r, c, k), texVertex(r + 1, c + 1, k), texVertex(r + 1, c, k)});
     }
   }
   const unsigned int handle = MaxHost_CreateMeshNode(

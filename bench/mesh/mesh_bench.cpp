@@ -186,21 +186,6 @@ std::string Run(const std::vector<std::string>& argv, int& status) {
   return output;
 }
 
-TriangleArrays ArraysOf(const MaxMesh& m) {
-  TriangleArrays a;
-  a.vertices = m.vertices.get();
-  a.vertexFloatCount = m.vertexFloatCount;
-  a.normals = m.normals.get();
-  a.normalFloatCount = m.normalFloatCount;
-  a.uvs = m.uvs.get();
-  a.uvFloatCount = m.uvFloatCount;
-  a.vertexIndices = m.vertexIndices.get();
-  a.normalIndices = m.normalIndices.get();
-  a.uvIndices = m.uvIndices.get();
-  a.indexCount = m.indexCount;
-  return a;
-}
-
 void CompareDraco(const char* what, const MaxMesh& mesh, int runs) {
   std::string ourBytes, libraryBytes;
   const double ours = MedianMs(runs, [&] {
@@ -208,10 +193,10 @@ void CompareDraco(const char* what, const MaxMesh& mesh, int runs) {
     record.EncodeDraco(mesh);
     ourBytes.assign(record.encoded.data(), record.encoded.size());
   });
-  const double merge = MedianMs(runs, [&] { (void)BuildDeduplicatedMesh(ArraysOf(mesh)); });
+  const double merge = MedianMs(runs, [&] { (void)BuildDeduplicatedMesh(TriangleArraysOf(mesh)); });
   const double library = MedianMs(runs, [&] {
     draco::EncoderBuffer out;
-    scenetest::EncodeByLibrary(ArraysOf(mesh), out);
+    scenetest::EncodeByLibrary(TriangleArraysOf(mesh), out);
     libraryBytes.assign(out.data(), out.size());
   });
 

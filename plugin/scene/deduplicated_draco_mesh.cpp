@@ -67,8 +67,8 @@ std::unique_ptr<draco::Mesh> BuildDeduplicatedMesh(const TriangleArrays& source)
       source.normalFloatCount / 3 >= kMaxCount || source.uvFloatCount / 2 >= kMaxCount) {
     return nullptr;
   }
-  if ((source.vertexFloatCount && !source.vertices) || (source.normalFloatCount && !source.normals) ||
-      (source.uvFloatCount && !source.uvs) ||
+  if ((source.vertexFloatCount && !source.vertices) ||
+      (source.normalFloatCount && !source.normals) || (source.uvFloatCount && !source.uvs) ||
       (corners && (!source.vertexIndices || !source.normalIndices || !source.uvIndices))) {
     return nullptr;
   }

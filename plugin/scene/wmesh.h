@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "draco_mesh_encoder.h"
 #include "maxsdk.h"
 
 class MaxMesh;
@@ -86,6 +87,8 @@ bool CompressesOnPool(const WMeshStats& stats);
 void FillWMeshText(WMesh& record, const MaxMesh& mesh, WMeshStats& stats);
 
 #ifndef OSTRIVEL_MAX_2024
+// The mesh's six arrays as the Draco encoder takes them (borrowed).
+TriangleArrays TriangleArraysOf(const MaxMesh& mesh);
 
 // {"min":{"x":..,"y":..,"z":..},"max":{...}} with 4 decimals, no blanks.
 std::string BoundsToJson(const Box3& box);

@@ -24,6 +24,11 @@ void WMesh::EncodeDraco(const MaxMesh& mesh) {
       !mesh.vertices || !mesh.vertexIndices || !mesh.normals || !mesh.uvs) {
     return;
   }
+  encodeFailed = true;  // stays set if the encoder throws
+  encodeFailed = !EncodeTrianglesToDraco(TriangleArraysOf(mesh), encoded);
+}
+
+TriangleArrays TriangleArraysOf(const MaxMesh& mesh) {
   TriangleArrays arrays;
   arrays.vertices = mesh.vertices.get();
   arrays.vertexFloatCount = mesh.vertexFloatCount;
@@ -35,8 +40,7 @@ void WMesh::EncodeDraco(const MaxMesh& mesh) {
   arrays.normalIndices = mesh.normalIndices.get();
   arrays.uvIndices = mesh.uvIndices.get();
   arrays.indexCount = mesh.indexCount;
-  encodeFailed = true;  // stays set if the encoder throws
-  encodeFailed = !EncodeTrianglesToDraco(arrays, encoded);
+  return arrays;
 }
 
 void WMesh::SetHash(std::string text) {

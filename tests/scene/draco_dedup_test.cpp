@@ -16,36 +16,13 @@
 #include "deduplicated_draco_mesh.h"
 #include "draco_library_mesh.h"
 #include "draco_mesh_encoder.h"
+#include "flat_mesh.h"
 #include "max_mesh.h"
+#include "wmesh.h"
 
 namespace {
 
-struct FlatMesh {
-  std::string name;
-  std::vector<float> vertices, normals, uvs;
-  std::vector<int> vertexIndices, normalIndices, uvIndices;
-
-  TriangleArrays View() const {
-    TriangleArrays v;
-    v.vertices = vertices.data();
-    v.vertexFloatCount = vertices.size();
-    v.normals = normals.data();
-    v.normalFloatCount = normals.size();
-    v.uvs = uvs.data();
-    v.uvFloatCount = uvs.size();
-    v.vertexIndices = vertexIndices.data();
-    v.normalIndices = normalIndices.data();
-    v.uvIndices = uvIndices.data();
-    v.indexCount = vertexIndices.size();
-    return v;
-  }
-  void Triangle(std::initializer_list<int> v, std::initializer_list<int> n,
-                std::initializer_list<int> u) {
-    vertexIndices.insert(vertexIndices.end(), v);
-    normalIndices.insert(normalIndices.end(), n);
-    uvIndices.insert(uvIndices.end(), u);
-  }
-};
+using scenetest::FlatMesh;
 
 FlatMesh OneTriangle() {
   FlatMesh m{"one triangle", {0, 0, 0, 1, 0, 0, 0, 2, 0}, {0, 0, 1}, {0, 0, 1, 0, 0, 1}};
@@ -120,7 +97,8 @@ FlatMesh TextureSeams(int cells) {
 // corner splits across the sharp edges; one texture vertex per face corner.
 FlatMesh SharpCube() {
   FlatMesh m{"sharp normals (cube)"};
-  for (int i = 0; i < 8; ++i) m.vertices.insert(m.vertices.end(), {float(i & 1), float(i >> 1 & 1), float(i >> 2)});
+  for (int i = 0; i < 8; ++i)
+    m.vertices.insert(m.vertices.end(), {float(i & 1), float(i >> 1 & 1), float(i >> 2)});
   m.uvs = {0, 0, 1, 0, 1, 1, 0, 1};
   const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
                            {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
@@ -186,7 +164,8 @@ FlatMesh MultiMaterialPart() {
   FlatMesh source = TextureSeams(6);
   MaxMesh whole;
   auto copy = [](const auto& v) {
-    auto a = std::make_unique<std::remove_cv_t<std::remove_reference_t<decltype(v[0])>>[]>(v.size());
+    using T = typename std::decay_t<decltype(v)>::value_type;
+    auto a = std::make_unique<T[]>(v.size());
     std::copy(v.begin(), v.end(), a.get());
     return a;
   };
@@ -200,19 +179,12 @@ FlatMesh MultiMaterialPart() {
   whole.normalFloatCount = source.normals.size();
   whole.uvFloatCount = source.uvs.size();
   whole.indexCount = source.vertexIndices.size();
-  for (int f = 0; f < int(whole.indexCount / 3); ++f) whole.materialFaces[f % 3 == 1 ? 2 : 1].push_back(f);
+  for (int f = 0; f < int(whole.indexCount / 3); ++f)
+    whole.materialFaces[f % 3 == 1 ? 2 : 1].push_back(f);
   whole.subMeshCount = 2;
   std::vector<MaxMesh> parts;
   whole.GetSubMeshes(parts);
-  const MaxMesh& part = parts.at(1);
-  FlatMesh m{"multi-material part"};
-  m.vertices.assign(part.vertices.get(), part.vertices.get() + part.vertexFloatCount);
-  m.normals.assign(part.normals.get(), part.normals.get() + part.normalFloatCount);
-  m.uvs.assign(part.uvs.get(), part.uvs.get() + part.uvFloatCount);
-  m.vertexIndices.assign(part.vertexIndices.get(), part.vertexIndices.get() + part.indexCount);
-  m.normalIndices.assign(part.normalIndices.get(), part.normalIndices.get() + part.indexCount);
-  m.uvIndices.assign(part.uvIndices.get(), part.uvIndices.get() + part.indexCount);
-  return m;
+  return FlatMesh::Copy("multi-material part", TriangleArraysOf(parts.at(1)));
 }
 
 // Values Draco cannot quantise: both roads merge them alike, and both refuse
@@ -242,7 +214,8 @@ void ExpectSameMesh(const draco::Mesh& ours, const draco::Mesh& library) {
       ASSERT_EQ(std::memcmp(x.GetAddress(v), y.GetAddress(v), x.byte_stride()), 0)
           << "attribute " << a << " value " << v.value();
     for (draco::PointIndex p(0); p < ours.num_points(); ++p)
-      ASSERT_EQ(x.mapped_index(p), y.mapped_index(p)) << "attribute " << a << " point " << p.value();
+      ASSERT_EQ(x.mapped_index(p), y.mapped_index(p))
+          << "attribute " << a << " point " << p.value();
   }
 }
 
@@ -250,9 +223,9 @@ TEST(DracoDedupTest, SameMeshAndSameBytesAsTheLibrary) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   const std::vector<FlatMesh> meshes = {
-      OneTriangle(),      WavyGrid(9, 7),       FlatGrid(8),        TextureSeams(10),
-      SharpCube(),        RepeatedValues(),     DegenerateTriangles(), RandomPools(5000),
-      MultiMaterialPart(), NonFinite(nan),      NonFinite(inf),     NonFinite(-inf)};
+      OneTriangle(),       WavyGrid(9, 7),   FlatGrid(8),           TextureSeams(10),
+      SharpCube(),         RepeatedValues(), DegenerateTriangles(), RandomPools(5000),
+      MultiMaterialPart(), NonFinite(nan),   NonFinite(inf),        NonFinite(-inf)};
   for (const FlatMesh& m : meshes) {
     SCOPED_TRACE(m.name);
     const auto ours = BuildDeduplicatedMesh(m.View());

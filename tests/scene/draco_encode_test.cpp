@@ -13,28 +13,11 @@
 #include <vector>
 
 #include "draco_mesh_encoder.h"
+#include "flat_mesh.h"
 
 namespace {
 
-struct FlatMesh {
-  std::vector<float> vertices, normals, uvs;
-  std::vector<int> vertexIndices, normalIndices, uvIndices;
-
-  TriangleArrays View() const {
-    TriangleArrays v;
-    v.vertices = vertices.data();
-    v.vertexFloatCount = vertices.size();
-    v.normals = normals.data();
-    v.normalFloatCount = normals.size();
-    v.uvs = uvs.data();
-    v.uvFloatCount = uvs.size();
-    v.vertexIndices = vertexIndices.data();
-    v.normalIndices = normalIndices.data();
-    v.uvIndices = uvIndices.data();
-    v.indexCount = vertexIndices.size();
-    return v;
-  }
-};
+using scenetest::FlatMesh;
 
 // A grid of quads in the x-y plane, two triangles each, sharing vertices.
 FlatMesh Grid(int cells) {

@@ -24,9 +24,9 @@ std::unique_ptr<draco::Mesh> LibraryDeduplicatedMesh(const TriangleArrays& sourc
   }
   for (uint64_t i = 0; i < triangles; ++i) {
     const uint32_t first = static_cast<uint32_t>(3 * i);
-    mesh->SetFace(draco::FaceIndex(static_cast<uint32_t>(i)),
-                  {draco::PointIndex(first), draco::PointIndex(first + 1),
-                   draco::PointIndex(first + 2)});
+    mesh->SetFace(
+        draco::FaceIndex(static_cast<uint32_t>(i)),
+        {draco::PointIndex(first), draco::PointIndex(first + 1), draco::PointIndex(first + 2)});
   }
   mesh->DeduplicateAttributeValues();
   mesh->DeduplicatePointIds();
