@@ -1,5 +1,6 @@
 #include "deduplicated_draco_mesh.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -23,20 +24,19 @@ MergedValues MergeEqualValues(const float* source, uint32_t count) {
   MergedValues merged;
   merged.numberOf.resize(count);
   merged.values.reserve(N * count);
-  FirstOccurrenceTable table(count / 4);
-  uint32_t next = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t key[N];
-    std::memcpy(key, source + N * i, sizeof key);
-    const uint32_t number = table.Offer(HashWords(key), next, [&](uint32_t k) {
-      return std::memcmp(merged.values.data() + N * k, key, sizeof key) == 0;
-    });
-    if (number == next) {
-      merged.values.insert(merged.values.end(), source + N * i, source + N * (i + 1));
-      ++next;
-    }
-    merged.numberOf[i] = number;
-  }
+  NumberKeys<N>(
+      count, count / 4,
+      [&](uint64_t i, uint32_t(&key)[N]) {
+        std::memcpy(key, source + N * i, sizeof key);
+        return true;
+      },
+      [&](uint32_t k) { return merged.values.data() + N * k; },
+      [&](const uint32_t(&key)[N]) {
+        const size_t at = merged.values.size();
+        merged.values.resize(at + N);
+        std::memcpy(merged.values.data() + at, key, sizeof key);
+      },
+      merged.numberOf.data());
   return merged;
 }
 
@@ -49,10 +49,6 @@ MergedValues Values(const float* source, uint64_t floatCount, bool merge) {
   kept.values.assign(source, source + N * count);
   return kept;
 }
-
-struct Point {
-  uint32_t position, normal, uv;
-};
 
 bool InRange(int index, const MergedValues& merged) {
   return static_cast<uint32_t>(index) < merged.numberOf.size();
@@ -79,30 +75,31 @@ std::unique_ptr<draco::Mesh> BuildDeduplicatedMesh(const TriangleArrays& source)
   const MergedValues uvs = Values<2>(source.uvs, source.uvFloatCount, merge);
 
   // Corners with the same three merged values are one point, numbered in
-  // corner order.
-  std::vector<Point> points;
-  points.reserve(positions.values.size() / 3);
+  // corner order; a point's values are its three words in `points`.
+  std::vector<uint32_t> points;
   std::vector<uint32_t> pointOfCorner(corners);
-  FirstOccurrenceTable table(positions.values.size() / 3);
-  uint32_t next = 0;
-  for (uint64_t i = 0; i < corners; ++i) {
-    const int v = source.vertexIndices[i], n = source.normalIndices[i], u = source.uvIndices[i];
-    if (!InRange(v, positions) || !InRange(n, normals) || !InRange(u, uvs)) return nullptr;
-    const uint32_t key[3] = {positions.numberOf[v], normals.numberOf[n], uvs.numberOf[u]};
-    const uint32_t number = table.Offer(HashWords(key), next, [&](uint32_t k) {
-      const Point& p = points[k];
-      return p.position == key[0] && p.normal == key[1] && p.uv == key[2];
-    });
-    if (number == next) {
-      points.push_back({key[0], key[1], key[2]});
-      ++next;
-    }
-    pointOfCorner[i] = number;
-  }
+  const size_t expected =
+      std::max({positions.values.size() / 3, normals.values.size() / 3, uvs.values.size() / 2});
+  points.reserve(3 * expected);
+  const bool inRange = NumberKeys<3>(
+      corners, expected,
+      [&](uint64_t i, uint32_t(&key)[3]) {
+        const int v = source.vertexIndices[i], n = source.normalIndices[i], u = source.uvIndices[i];
+        if (!InRange(v, positions) || !InRange(n, normals) || !InRange(u, uvs)) return false;
+        key[0] = positions.numberOf[v];
+        key[1] = normals.numberOf[n];
+        key[2] = uvs.numberOf[u];
+        return true;
+      },
+      [&](uint32_t k) { return points.data() + 3 * size_t{k}; },
+      [&](const uint32_t(&key)[3]) { points.insert(points.end(), key, key + 3); },
+      pointOfCorner.data());
+  if (!inRange) return nullptr;
+  const uint32_t pointCount = static_cast<uint32_t>(points.size() / 3);
 
   auto mesh = std::make_unique<draco::Mesh>();
   mesh->SetNumFaces(triangles);
-  mesh->set_num_points(static_cast<uint32_t>(points.size()));
+  mesh->set_num_points(pointCount);
   TriangleArrays merged;
   merged.vertices = positions.values.data();
   merged.vertexFloatCount = positions.values.size();
@@ -116,11 +113,12 @@ std::unique_ptr<draco::Mesh> BuildDeduplicatedMesh(const TriangleArrays& source)
   draco::PointAttribute* normalAttribute = mesh->attribute(ids.normals);
   draco::PointAttribute* uvAttribute = mesh->attribute(ids.uvs);
   draco::PointAttribute* subObjectAttribute = mesh->attribute(ids.subObject);
-  for (uint32_t p = 0; p < points.size(); ++p) {
+  for (uint32_t p = 0; p < pointCount; ++p) {
     const draco::PointIndex point(p);
-    positionAttribute->SetPointMapEntry(point, draco::AttributeValueIndex(points[p].position));
-    normalAttribute->SetPointMapEntry(point, draco::AttributeValueIndex(points[p].normal));
-    uvAttribute->SetPointMapEntry(point, draco::AttributeValueIndex(points[p].uv));
+    const uint32_t* values = &points[3 * size_t{p}];
+    positionAttribute->SetPointMapEntry(point, draco::AttributeValueIndex(values[0]));
+    normalAttribute->SetPointMapEntry(point, draco::AttributeValueIndex(values[1]));
+    uvAttribute->SetPointMapEntry(point, draco::AttributeValueIndex(values[2]));
     subObjectAttribute->SetPointMapEntry(point, draco::AttributeValueIndex(0));
   }
   for (uint32_t f = 0; f < triangles; ++f) {

@@ -3,6 +3,7 @@
 // in the order in which they are first offered.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // Mixes a few 32-bit words into a 64-bit hash whose top bits are well spread.
@@ -86,3 +87,41 @@ class FirstOccurrenceTable {
   size_t count_ = 0;
   size_t limit_ = 0;
 };
+
+// Numbers `count` keys of N words in order of first occurrence: numbers[i] is
+// the number of key i. keyAt(i, key) fills in key i, or returns false to stop
+// (NumberKeys then returns false); stored(number) gives the N words stored
+// under a number; add(key) stores a new key under the next number. Keys are
+// read, hashed and their home slots loaded some keys ahead, so that the
+// table's cache misses overlap.
+template <size_t N, class KeyAt, class Stored, class Add>
+bool NumberKeys(uint64_t count, size_t expected, const KeyAt& keyAt, const Stored& stored,
+                const Add& add, uint32_t* numbers) {
+  constexpr uint64_t kAhead = 16;
+  FirstOccurrenceTable table(expected);
+  uint32_t keys[kAhead][N];
+  uint64_t hashes[kAhead];
+  auto load = [&](uint64_t i) {
+    if (!keyAt(i, keys[i % kAhead])) return false;
+    hashes[i % kAhead] = HashWords(keys[i % kAhead]);
+    table.Prefetch(hashes[i % kAhead]);
+    return true;
+  };
+  for (uint64_t i = 0; i < count && i < kAhead; ++i) {
+    if (!load(i)) return false;
+  }
+  uint32_t next = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint32_t(&key)[N] = keys[i % kAhead];
+    const uint32_t number = table.Offer(hashes[i % kAhead], next, [&](uint32_t k) {
+      return std::memcmp(stored(k), key, sizeof key) == 0;
+    });
+    if (number == next) {
+      add(key);
+      ++next;
+    }
+    numbers[i] = number;
+    if (i + kAhead < count && !load(i + kAhead)) return false;
+  }
+  return true;
+}
