@@ -3,10 +3,10 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
-#include "zipc_text.h"
 
 namespace scenetest {
 
@@ -94,8 +94,14 @@ std::string ReferenceZipc(const void* values, uint64_t count) {
   const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()), packed.data(),
                                 static_cast<int>(packedSize));
   base64.resize(static_cast<size_t>(n));
-  return "ZIPC" + HexLittleEndian32(static_cast<uint32_t>(raw)) +
-         HexLittleEndian32(static_cast<uint32_t>(packedSize)) + base64;
+  std::string text = "ZIPC";
+  for (const uint32_t v : {static_cast<uint32_t>(raw), static_cast<uint32_t>(packedSize)}) {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", v & 255, v >> 8 & 255, v >> 16 & 255,
+                  v >> 24);
+    text += hex;
+  }
+  return text + base64;
 }
 
 }  // namespace scenetest
