@@ -1,5 +1,6 @@
 // Fuzzes the mesh path from flat triangle arrays to Draco bytes: any floats
 // (NaN, infinities, huge spreads), any triangle shapes, indices within range.
+// The direct merge must give what the library's own merge gives, byte for byte.
 #include <draco/core/encoder_buffer.h>
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "draco_library_mesh.h"
 #include "draco_mesh_encoder.h"
 
 namespace {
@@ -64,7 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mesh.normalIndices = normalIndices.data();
   mesh.uvIndices = uvIndices.data();
   mesh.indexCount = vertexIndices.size();
-  draco::EncoderBuffer out;
-  EncodeTrianglesToDraco(mesh, out);
+  draco::EncoderBuffer out, reference;
+  const bool encoded = EncodeTrianglesToDraco(mesh, out);
+  const bool referenceEncoded = scenetest::EncodeByLibrary(mesh, reference);
+  if (encoded != referenceEncoded || out.size() != reference.size() ||
+      (out.size() != 0 && std::memcmp(out.data(), reference.data(), out.size()) != 0)) {
+    __builtin_trap();
+  }
   return 0;
 }
