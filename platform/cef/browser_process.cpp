@@ -217,7 +217,7 @@ int BrowserImpl::Loads() {
 
 bool BrowserImpl::Created() {
   std::lock_guard lock(mutex_);
-  return created_ && !closed_;
+  return created_;
 }
 
 void BrowserImpl::Detach() {
@@ -411,7 +411,7 @@ void BrowserImpl::CloseBrowser(bool force_close) {
     std::lock_guard lock(mutex_);
     if (closed_ || !created_) return;
   }
-  const auto life = LifeSpan();
+  auto life = LifeSpan();
   if (life && life->DoClose(this)) return;  // the client closes the window itself
   CefRefPtr<BrowserImpl> self(this);
   CefWindowHandle window;
@@ -427,15 +427,22 @@ void BrowserImpl::CloseBrowser(bool force_close) {
   {
     std::lock_guard lock(h.mutex);
     destroy = h.destroyWindow;
-    h.browsers.erase(id_);
   }
   if (window && destroy) destroy(window);
   if (link) link->Close();
   if (life) life->OnBeforeClose(this);
+  life = nullptr;
   CefRefPtr<CefClient> client;
   {
     std::lock_guard lock(mutex_);
     client.swap(client_);
+  }
+  // The browser lets go of its client before it leaves the list, so whoever
+  // sees the list empty sees the clients of its browsers gone too.
+  client = nullptr;
+  {
+    std::lock_guard lock(h.mutex);
+    h.browsers.erase(id_);
   }
   h.changed.notify_all();
 }

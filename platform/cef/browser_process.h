@@ -68,6 +68,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void Open();
   std::shared_ptr<RendererLink> Link();
   int Loads();
+  // OnAfterCreated has run; a closing browser stays listed until it has let go of its client.
   bool Created();
   // At shutdown: lets go of the client and the renderer link (they may refer back to this).
   void Detach();

@@ -20,7 +20,8 @@ CEFHOST_CONTROL int CefHost_Settings(char* out, int size);
 // The browser process's command line after OnBeforeCommandLineProcessing, as one text.
 CEFHOST_CONTROL int CefHost_CommandLine(char* out, int size);
 
-// Identifiers of the open browsers (OnAfterCreated has run), oldest first; returns the count.
+// Identifiers of the browsers from OnAfterCreated until they are gone (OnBeforeClose has run
+// and the client is let go), oldest first; returns the count.
 CEFHOST_CONTROL int CefHost_ListBrowsers(int* ids, int max);
 // Waits until browser `id` has finished `loads` page loads (failed ones count); 1 yes, 0 no.
 CEFHOST_CONTROL int CefHost_WaitForLoads(int browser, int loads, int timeoutMs);

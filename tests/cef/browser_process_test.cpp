@@ -2,7 +2,9 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <thread>
 
 #include "bpy_tree.h"
 #include "browser_fixture.h"
@@ -127,6 +129,10 @@ TEST_F(Browsers, CreationIsAsynchronousOnTheUiThreadAndClosingGoesThroughDoClose
   }));
   const auto events = client->Events();
   EXPECT_EQ("doclose", events[events.size() - 2]);
+  // It leaves the list right after OnBeforeClose, once it has let go of the client.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (CefHost_ListBrowsers(nullptr, 0) != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(0, CefHost_ListBrowsers(nullptr, 0));
 }
 
