@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "draco_mesh_attributes.h"
 #include "first_occurrence_table.h"
+#include "large_array.h"
 
 namespace {
 
@@ -14,43 +14,48 @@ constexpr uint64_t kMaxCount = uint64_t{1} << 31;
 // One attribute's values with bitwise-equal values merged, in order of first
 // occurrence (as Draco compares them: -0 and +0 stay apart, NaNs merge only
 // with the same bits), and the merged number of every original value.
+template <size_t N>
 struct MergedValues {
-  std::vector<float> values;
-  std::vector<uint32_t> numberOf;
+  LargeArray<float> merged;
+  uint64_t count = 0;           // merged values
+  const float* values = nullptr;  // N floats each: `merged`, or the source kept as it is
+  LargeArray<uint32_t> numberOf;  // one per source value
 };
 
 template <size_t N>
-MergedValues MergeEqualValues(const float* source, uint32_t count) {
-  MergedValues merged;
-  merged.numberOf.resize(count);
-  merged.values.reserve(N * count);
+MergedValues<N> MergeEqualValues(const float* source, uint32_t count) {
+  MergedValues<N> result;
+  result.numberOf = LargeArray<uint32_t>(count);
+  result.merged = LargeArray<float>(N * size_t{count});
+  float* merged = result.merged.get();
+  // Sized for all values distinct: growing would place every slot again, and
+  // slots never reached are never faulted in.
   NumberKeys<N>(
-      count, count / 4,
+      count, count,
       [&](uint64_t i, uint32_t(&key)[N]) {
         std::memcpy(key, source + N * i, sizeof key);
         return true;
       },
-      [&](uint32_t k) { return merged.values.data() + N * k; },
-      [&](const uint32_t(&key)[N]) {
-        const size_t at = merged.values.size();
-        merged.values.resize(at + N);
-        std::memcpy(merged.values.data() + at, key, sizeof key);
-      },
-      merged.numberOf.data());
-  return merged;
+      [&](uint32_t k) { return merged + N * k; },
+      [&](const uint32_t(&key)[N]) { std::memcpy(merged + N * result.count++, key, sizeof key); },
+      result.numberOf.get());
+  result.values = merged;
+  return result;
 }
 
 // Without corners Draco merges nothing: the values stay as they are.
 template <size_t N>
-MergedValues Values(const float* source, uint64_t floatCount, bool merge) {
+MergedValues<N> Values(const float* source, uint64_t floatCount, bool merge) {
   const uint32_t count = static_cast<uint32_t>(floatCount / N);
   if (merge) return MergeEqualValues<N>(source, count);
-  MergedValues kept;
-  kept.values.assign(source, source + N * count);
+  MergedValues<N> kept;
+  kept.values = source;
+  kept.count = count;
   return kept;
 }
 
-bool InRange(int index, const MergedValues& merged) {
+template <size_t N>
+bool InRange(int index, const MergedValues<N>& merged) {
   return static_cast<uint32_t>(index) < merged.numberOf.size();
 }
 
@@ -70,17 +75,17 @@ std::unique_ptr<draco::Mesh> BuildDeduplicatedMesh(const TriangleArrays& source)
   }
 
   const bool merge = corners > 0;
-  const MergedValues positions = Values<3>(source.vertices, source.vertexFloatCount, merge);
-  const MergedValues normals = Values<3>(source.normals, source.normalFloatCount, merge);
-  const MergedValues uvs = Values<2>(source.uvs, source.uvFloatCount, merge);
+  const MergedValues<3> positions = Values<3>(source.vertices, source.vertexFloatCount, merge);
+  const MergedValues<3> normals = Values<3>(source.normals, source.normalFloatCount, merge);
+  const MergedValues<2> uvs = Values<2>(source.uvs, source.uvFloatCount, merge);
 
   // Corners with the same three merged values are one point, numbered in
-  // corner order; a point's values are its three words in `points`.
-  std::vector<uint32_t> points;
-  std::vector<uint32_t> pointOfCorner(corners);
-  const size_t expected =
-      std::max({positions.values.size() / 3, normals.values.size() / 3, uvs.values.size() / 2});
-  points.reserve(3 * expected);
+  // corner order; a point's values are its three words in `points`, which
+  // has room for one point per corner.
+  LargeArray<uint32_t> points(3 * corners);
+  LargeArray<uint32_t> pointOfCorner(corners);
+  uint32_t pointCount = 0;
+  const size_t expected = std::max({positions.count, normals.count, uvs.count});
   const bool inRange = NumberKeys<3>(
       corners, expected,
       [&](uint64_t i, uint32_t(&key)[3]) {
@@ -91,22 +96,23 @@ std::unique_ptr<draco::Mesh> BuildDeduplicatedMesh(const TriangleArrays& source)
         key[2] = uvs.numberOf[u];
         return true;
       },
-      [&](uint32_t k) { return points.data() + 3 * size_t{k}; },
-      [&](const uint32_t(&key)[3]) { points.insert(points.end(), key, key + 3); },
-      pointOfCorner.data());
+      [&](uint32_t k) { return points.get() + 3 * size_t{k}; },
+      [&](const uint32_t(&key)[3]) {
+        std::memcpy(points.get() + 3 * size_t{pointCount++}, key, sizeof key);
+      },
+      pointOfCorner.get());
   if (!inRange) return nullptr;
-  const uint32_t pointCount = static_cast<uint32_t>(points.size() / 3);
 
   auto mesh = std::make_unique<draco::Mesh>();
   mesh->SetNumFaces(triangles);
   mesh->set_num_points(pointCount);
   TriangleArrays merged;
-  merged.vertices = positions.values.data();
-  merged.vertexFloatCount = positions.values.size();
-  merged.normals = normals.values.data();
-  merged.normalFloatCount = normals.values.size();
-  merged.uvs = uvs.values.data();
-  merged.uvFloatCount = uvs.values.size();
+  merged.vertices = positions.values;
+  merged.vertexFloatCount = 3 * positions.count;
+  merged.normals = normals.values;
+  merged.normalFloatCount = 3 * normals.count;
+  merged.uvs = uvs.values;
+  merged.uvFloatCount = 2 * uvs.count;
   const MeshAttributeIds ids = AddMeshAttributes(*mesh, merged);
 
   draco::PointAttribute* positionAttribute = mesh->attribute(ids.positions);

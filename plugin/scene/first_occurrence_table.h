@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <utility>
+
+#include "large_array.h"
 
 // Mixes a few 32-bit words into a 64-bit hash whose top bits are well spread.
 template <size_t N>
@@ -61,8 +63,9 @@ class FirstOccurrenceTable {
 
   size_t Home(uint32_t tag) const { return (static_cast<uint64_t>(tag) << 32) >> shift_; }
 
+  // Fresh slots are zero: empty.
   void Resize(unsigned bits) {
-    slots_.assign(size_t{1} << bits, Slot{0, 0});
+    slots_ = LargeArray<Slot>(size_t{1} << bits);
     mask_ = slots_.size() - 1;
     shift_ = 64 - bits;
     limit_ = slots_.size() * 3 / 4;
@@ -70,10 +73,10 @@ class FirstOccurrenceTable {
 
   // The tags alone place every number again: no key is read.
   void Grow() {
-    std::vector<Slot> old;
-    old.swap(slots_);
+    const LargeArray<Slot> old = std::move(slots_);
     Resize(static_cast<unsigned>(64 - shift_ + 1));
-    for (const Slot& slot : old) {
+    for (size_t k = 0; k < old.size(); ++k) {
+      const Slot& slot = old[k];
       if (slot.numberPlusOne == 0) continue;
       size_t i = Home(slot.tag);
       while (slots_[i].numberPlusOne != 0) i = (i + 1) & mask_;
@@ -81,7 +84,7 @@ class FirstOccurrenceTable {
     }
   }
 
-  std::vector<Slot> slots_;
+  LargeArray<Slot> slots_;
   size_t mask_ = 0;
   unsigned shift_ = 64;
   size_t count_ = 0;

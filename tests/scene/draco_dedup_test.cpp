@@ -225,7 +225,10 @@ TEST(DracoDedupTest, SameMeshAndSameBytesAsTheLibrary) {
   const std::vector<FlatMesh> meshes = {
       OneTriangle(),       WavyGrid(9, 7),   FlatGrid(8),           TextureSeams(10),
       SharpCube(),         RepeatedValues(), DegenerateTriangles(), RandomPools(5000),
-      MultiMaterialPart(), NonFinite(nan),   NonFinite(inf),        NonFinite(-inf)};
+      MultiMaterialPart(), NonFinite(nan),   NonFinite(inf),        NonFinite(-inf),
+      // Large enough that the merge's arrays and its grown corner table
+      // are mapped on their own rather than taken from calloc.
+      WavyGrid(200, 150)};
   for (const FlatMesh& m : meshes) {
     SCOPED_TRACE(m.name);
     const auto ours = BuildDeduplicatedMesh(m.View());

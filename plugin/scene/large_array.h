@@ -1,0 +1,75 @@
+#pragma once
+// Zero-filled scratch arrays for the mesh merge: large ones are mapped on
+// their own and advised onto transparent huge pages, small ones come from
+// calloc.
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+// Every page of a fresh array is faulted in once as it is first written; with
+// 4 KiB pages that costs more than the merge itself on a mesh of a million
+// triangles. A huge page is one fault for 2 MiB, and pages never written are
+// never faulted in, so an array may be sized for the worst case.
+template <class T>
+class LargeArray {
+  static_assert(std::is_trivially_copyable_v<T>, "the bytes start zeroed and are never constructed");
+
+ public:
+  LargeArray() = default;
+  explicit LargeArray(size_t count) : count_(count) {
+    if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    const size_t bytes = count * sizeof(T);
+    if (bytes < kMapFrom) {
+      data_ = static_cast<T*>(std::calloc(count ? count : 1, sizeof(T)));
+      if (!data_) throw std::bad_alloc();
+      return;
+    }
+    // Over-map by one huge page and cut the ends off, so that the array
+    // starts on a huge-page boundary and every huge page of it can be one.
+    mapped_ = (bytes + 2 * kHugePage - 1) / kHugePage * kHugePage;
+    void* raw = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    const size_t head = aligned - start;
+    if (head) munmap(raw, head);
+    mapped_ -= kHugePage;
+    munmap(reinterpret_cast<void*>(aligned + mapped_), kHugePage - head);
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(aligned), mapped_, MADV_HUGEPAGE);
+#endif
+    data_ = reinterpret_cast<T*>(aligned);
+  }
+  LargeArray(LargeArray&& other) noexcept { *this = std::move(other); }
+  LargeArray& operator=(LargeArray&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(count_, other.count_);
+    std::swap(mapped_, other.mapped_);
+    return *this;
+  }
+  LargeArray(const LargeArray&) = delete;
+  LargeArray& operator=(const LargeArray&) = delete;
+  ~LargeArray() {
+    if (mapped_)
+      munmap(data_, mapped_);
+    else
+      std::free(data_);
+  }
+
+  T* get() const { return data_; }
+  T& operator[](size_t i) const { return data_[i]; }
+  size_t size() const { return count_; }
+
+ private:
+  static constexpr size_t kHugePage = size_t{2} << 20;
+  static constexpr size_t kMapFrom = kHugePage;
+
+  T* data_ = nullptr;
+  size_t count_ = 0;
+  size_t mapped_ = 0;  // 0: from calloc
+};
