@@ -15,6 +15,17 @@
 // 4 KiB pages that costs more than the merge itself on a mesh of a million
 // triangles. A huge page is one fault for 2 MiB, and pages never written are
 // never faulted in, so an array may be sized for the worst case.
+#if defined(__SANITIZE_ADDRESS__)
+#define LARGE_ARRAY_MAPS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LARGE_ARRAY_MAPS 0
+#endif
+#endif
+#ifndef LARGE_ARRAY_MAPS
+#define LARGE_ARRAY_MAPS 1  // AddressSanitizer checks the bounds of calloc's blocks only
+#endif
+
 template <class T>
 class LargeArray {
   static_assert(std::is_trivially_copyable_v<T>, "the bytes start zeroed and are never constructed");
@@ -24,7 +35,7 @@ class LargeArray {
   explicit LargeArray(size_t count) : count_(count) {
     if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
     const size_t bytes = count * sizeof(T);
-    if (bytes < kMapFrom) {
+    if (!LARGE_ARRAY_MAPS || bytes < kMapFrom) {
       data_ = static_cast<T*>(std::calloc(count ? count : 1, sizeof(T)));
       if (!data_) throw std::bad_alloc();
       return;
