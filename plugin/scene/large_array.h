@@ -11,10 +11,6 @@
 #include <type_traits>
 #include <utility>
 
-// Every page of a fresh array is faulted in once as it is first written; with
-// 4 KiB pages that costs more than the merge itself on a mesh of a million
-// triangles. A huge page is one fault for 2 MiB, and pages never written are
-// never faulted in, so an array may be sized for the worst case.
 #if defined(__SANITIZE_ADDRESS__)
 #define LARGE_ARRAY_MAPS 0
 #elif defined(__has_feature)
@@ -26,6 +22,10 @@
 #define LARGE_ARRAY_MAPS 1  // AddressSanitizer checks the bounds of calloc's blocks only
 #endif
 
+// Every page of a fresh array is faulted in once as it is first written; with
+// 4 KiB pages that costs more than the merge itself on a mesh of a million
+// triangles. A huge page is one fault for 2 MiB, and pages never written are
+// never faulted in, so an array may be sized for the worst case.
 template <class T>
 class LargeArray {
   static_assert(std::is_trivially_copyable_v<T>, "the bytes start zeroed and are never constructed");
