@@ -2,14 +2,14 @@
 // Zero-filled scratch arrays for the mesh merge: large ones are mapped on
 // their own and advised onto transparent huge pages, small ones come from
 // calloc.
-#include <sys/mman.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <type_traits>
 #include <utility>
+
+#include "huge_page_memory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define LARGE_ARRAY_MAPS 0
@@ -40,21 +40,8 @@ class LargeArray {
       if (!data_) throw std::bad_alloc();
       return;
     }
-    // Over-map by one huge page and cut the ends off, so that the array
-    // starts on a huge-page boundary and every huge page of it can be one.
-    mapped_ = (bytes + 2 * kHugePage - 1) / kHugePage * kHugePage;
-    void* raw = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) throw std::bad_alloc();
-    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-    const size_t head = aligned - start;
-    if (head) munmap(raw, head);
-    mapped_ -= kHugePage;
-    munmap(reinterpret_cast<void*>(aligned + mapped_), kHugePage - head);
-#ifdef MADV_HUGEPAGE
-    madvise(reinterpret_cast<void*>(aligned), mapped_, MADV_HUGEPAGE);
-#endif
-    data_ = reinterpret_cast<T*>(aligned);
+    data_ = static_cast<T*>(ostrivel::MapHugePages(bytes, mapped_));
+    if (!data_) throw std::bad_alloc();
   }
   LargeArray(LargeArray&& other) noexcept { *this = std::move(other); }
   LargeArray& operator=(LargeArray&& other) noexcept {
@@ -67,7 +54,7 @@ class LargeArray {
   LargeArray& operator=(const LargeArray&) = delete;
   ~LargeArray() {
     if (mapped_)
-      munmap(data_, mapped_);
+      ostrivel::UnmapHugePages(data_, mapped_);
     else
       std::free(data_);
   }
@@ -77,8 +64,7 @@ class LargeArray {
   size_t size() const { return count_; }
 
  private:
-  static constexpr size_t kHugePage = size_t{2} << 20;
-  static constexpr size_t kMapFrom = kHugePage;
+  static constexpr size_t kMapFrom = ostrivel::kHugePageBytes;
 
   T* data_ = nullptr;
   size_t count_ = 0;

@@ -28,6 +28,10 @@ TEST(LargeArrayTest, ZeroedAndWritableToTheEnd) {
 
 TEST(LargeArrayTest, ImpossibleSizeThrows) {
   EXPECT_THROW(LargeArray<uint64_t>(SIZE_MAX / 4), std::bad_alloc);
+#if LARGE_ARRAY_MAPS
+  // Within the element count, but rounding up to huge pages would wrap.
+  EXPECT_THROW(LargeArray<uint8_t>(SIZE_MAX - 1), std::bad_alloc);
+#endif
 }
 
 }  // namespace
