@@ -10,6 +10,7 @@
 
 #include "draco_library_mesh.h"
 #include "draco_mesh_encoder.h"
+#include "flat_mesh.h"
 
 namespace {
 
@@ -47,28 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t triangles = 1 + in.Take<uint8_t>() % 32;
   const size_t points = 1 + in.Take<uint8_t>() % 32;
   const size_t uvPoints = 1 + in.Take<uint8_t>() % 32;
-  const auto vertices = Floats(in, points * 3);
-  const auto normals = Floats(in, triangles * 3);
-  const auto uvs = Floats(in, uvPoints * 2);
-  const auto vertexIndices = Indices(in, triangles * 3, points);
-  const auto uvIndices = Indices(in, triangles * 3, uvPoints);
-  std::vector<int> normalIndices(triangles * 3);
-  for (size_t i = 0; i < normalIndices.size(); ++i) normalIndices[i] = static_cast<int>(i / 3);
+  scenetest::FlatMesh mesh;
+  mesh.vertices = Floats(in, points * 3);
+  mesh.normals = Floats(in, triangles * 3);
+  mesh.uvs = Floats(in, uvPoints * 2);
+  mesh.vertexIndices = Indices(in, triangles * 3, points);
+  mesh.uvIndices = Indices(in, triangles * 3, uvPoints);
+  mesh.normalIndices.resize(triangles * 3);
+  for (size_t i = 0; i < mesh.normalIndices.size(); ++i) mesh.normalIndices[i] = static_cast<int>(i / 3);
 
-  TriangleArrays mesh;
-  mesh.vertices = vertices.data();
-  mesh.vertexFloatCount = vertices.size();
-  mesh.normals = normals.data();
-  mesh.normalFloatCount = normals.size();
-  mesh.uvs = uvs.data();
-  mesh.uvFloatCount = uvs.size();
-  mesh.vertexIndices = vertexIndices.data();
-  mesh.normalIndices = normalIndices.data();
-  mesh.uvIndices = uvIndices.data();
-  mesh.indexCount = vertexIndices.size();
+  const TriangleArrays arrays = mesh.View();
   draco::EncoderBuffer out, reference;
-  const bool encoded = EncodeTrianglesToDraco(mesh, out);
-  const bool referenceEncoded = scenetest::EncodeByLibrary(mesh, reference);
+  const bool encoded = EncodeTrianglesToDraco(arrays, out);
+  const bool referenceEncoded = scenetest::EncodeByLibrary(arrays, reference);
   if (encoded != referenceEncoded || out.size() != reference.size() ||
       (out.size() != 0 && std::memcmp(out.data(), reference.data(), out.size()) != 0)) {
     __builtin_trap();
