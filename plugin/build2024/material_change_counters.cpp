@@ -31,9 +31,8 @@ void ChangeTracker::EditMaterialChangeCounters(int delta, NodeSet nodes) {
     if (delta == 0) {
       materialChangeCounters.erase(handle);
     } else {
-      int32_t& counter = materialChangeCounters[handle];
+      int32_t& counter = materialChangeCounters[Remember(node)];
       counter = AddSaturated(counter, delta);
-      handleByKey[Animatable::GetHandleByAnim(node)] = handle;  // so its deletion finds it
     }
   }
   ForgetKeysOnceEmpty();

@@ -19,11 +19,13 @@ ChangeTracker::~ChangeTracker() {
   callbackKey = 0;
 }
 
-void ChangeTracker::Add(NodeSet& set, INode* node) {
+ULONG ChangeTracker::Remember(INode* node) {
   const ULONG handle = node->GetHandle();
-  set.insert(handle);
   handleByKey[Animatable::GetHandleByAnim(node)] = handle;
+  return handle;
 }
+
+void ChangeTracker::Add(NodeSet& set, INode* node) { set.insert(Remember(node)); }
 
 void ChangeTracker::AddGeometryNode(INode* node) { Add(geometryChangedNodes, node); }
 

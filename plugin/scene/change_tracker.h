@@ -54,6 +54,8 @@ class ChangeTracker {
 
  private:
   ChangeTracker();
+  // The node's handle; its event key is kept so that its Deleted event finds it.
+  ULONG Remember(INode* node);
   void Add(NodeSet& set, INode* node);
   void ForgetKeysOnceEmpty();
 
