@@ -94,8 +94,9 @@ std::optional<std::string> SameServiceTarget(std::string_view location, const st
   if (authority.find('@') != std::string_view::npos || Authority(authority) != Authority(host))
     return std::nullopt;
   if (end == std::string_view::npos) return std::string("/");
-  std::string target(rest.substr(end));
-  if (target[0] == '?') target.insert(0, "/");
+  // A query right after the authority asks for the root path.
+  std::string target(rest[end] == '?' ? "/" : "");
+  target.append(rest.substr(end));
   return target;
 }
 
