@@ -290,11 +290,26 @@ bool StartMax(const fs::path& root) {
   return ok;
 }
 
+// The demo's folder below the temp folder, removed however the run ends.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(fs::path path) : path_(std::move(path)) { fs::remove_all(path_); }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  const fs::path path_;
+};
+
 int Run(int nodes, int triangles) {
-  const fs::path base = fs::temp_directory_path() / ("ostrivel-demo-" + std::to_string(getpid()));
+  // First, so that it goes after the service and the libraries' users.
+  const ScratchFolder scratch(fs::temp_directory_path() / ("ostrivel-demo-" + std::to_string(getpid())));
+  const fs::path& base = scratch.path();
   // The product tree lies in the scripting side's EXT_C folder, where the refresh-user script is.
   const fs::path root = base / "EXT_C";
-  fs::remove_all(base);
   Progress("starting the local service ...");
   LocalServiceProcess service(base / "service");
   Progress("");
@@ -360,7 +375,6 @@ int Run(int nodes, int triangles) {
   std::printf("%s\n", ok ? "Start-up and all passes agree with what the service holds."
                          : "A step disagrees with what it should give.");
   MaxHost_ShutDown();
-  fs::remove_all(base);
   return ok ? 0 : 1;
 }
 

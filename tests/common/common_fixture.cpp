@@ -44,7 +44,7 @@ void ServiceWorld::SetUp() {
 
 void ServiceWorld::TearDown() {
   for (auto& s : services_) s.reset();
-  fs::remove_all(dir_.parent_path());
+  fs::remove_all(dir_);
 }
 
 std::vector<std::string> ServiceWorld::OpenedUrls(size_t count) const {

@@ -4,6 +4,7 @@ scripting side binds them: the 2023 and the 2024 build are copied side by side
 into one bpy_ostrivel tree, loaded together over one 3ds Max stand-in and each
 driven through a scene built with its MaxHost_ calls. Argument: the build's
 bin folder."""
+import atexit
 import ctypes
 import os
 import shutil
@@ -12,7 +13,9 @@ import tempfile
 import unittest
 
 BIN = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(os.getcwd(), "bin")
-TREE = os.path.join(tempfile.mkdtemp(prefix="ostrivel-py-"), "bpy_ostrivel", "bin")
+WORK = tempfile.mkdtemp(prefix="ostrivel-py-")
+atexit.register(shutil.rmtree, WORK, ignore_errors=True)
+TREE = os.path.join(WORK, "bpy_ostrivel", "bin")
 os.makedirs(TREE)
 for name in ("libwinhost.so", "libmaxhost.so", "libcefhost.so", "max_ostrivel_2023.so", "max_ostrivel_2024.so"):
     shutil.copy(os.path.join(BIN, name), TREE)

@@ -9,10 +9,32 @@ namespace testsupport {
 
 fs::path BuildBin() { return fs::path(OSTRIVEL_BIN_DIR); }
 
+namespace {
+
+// This process's folder below the temp folder, removed when the process ends
+// (by the process that made it, not by a forked child).
+class ProcessTempRoot {
+ public:
+  ProcessTempRoot()
+      : owner_(getpid()),
+        path_(fs::temp_directory_path() / ("ostrivel-tests-" + std::to_string(owner_))) {}
+  ~ProcessTempRoot() {
+    std::error_code ignored;
+    if (getpid() == owner_) fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  const pid_t owner_;
+  const fs::path path_;
+};
+
+}  // namespace
+
 fs::path NewTempDir(const std::string& stem) {
+  static const ProcessTempRoot base;
   static std::atomic<int> counter{0};
-  const fs::path base = fs::temp_directory_path() / ("ostrivel-tests-" + std::to_string(getpid()));
-  const fs::path dir = base / (stem + "-" + std::to_string(counter++));
+  const fs::path dir = base.path() / (stem + "-" + std::to_string(counter++));
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
@@ -22,6 +44,11 @@ BpyTree::BpyTree(const std::vector<std::string>& files, const std::string& rootN
     : root_(NewTempDir(rootName)) {
   fs::create_directories(bin());
   for (const auto& f : files) fs::copy_file(BuildBin() / f, bin() / f);
+}
+
+BpyTree::~BpyTree() {
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
 }
 
 fs::path BpyTree::CookieFile() const {

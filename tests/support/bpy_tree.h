@@ -14,13 +14,18 @@ namespace fs = std::filesystem;
 
 // build/bin of this build.
 fs::path BuildBin();
-// A new empty folder below the test temp folder.
+// A new empty folder below this process's folder of the temp folder (TMPDIR),
+// which goes when the process ends.
 fs::path NewTempDir(const std::string& stem);
 
 class BpyTree {
  public:
   // Copies the named files of build/bin into <root>/bpy_ostrivel/bin/.
   explicit BpyTree(const std::vector<std::string>& files, const std::string& rootName = "root");
+  // Removes the tree; a library loaded from it stays usable.
+  ~BpyTree();
+  BpyTree(const BpyTree&) = delete;
+  BpyTree& operator=(const BpyTree&) = delete;
   const fs::path& root() const { return root_; }
   fs::path bin() const { return root_ / "bpy_ostrivel" / "bin"; }
   fs::path CookieFile() const;
