@@ -124,7 +124,7 @@ class Demo {
     const std::string sessionRecord = "Cookie Name: vadem-jwt\r\n";
     const int filedBefore = MaxHost_FileInCount();  // the start script, filed in at start-up
     while (MaxHost_FileInCount() == filedBefore) {
-      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60))
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(120))
         throw std::runtime_error("the sign-in did not complete");
       MaxHost_RunMainLoop(20);
     }

@@ -35,7 +35,8 @@ LocalServiceProcess::LocalServiceProcess(const std::filesystem::path& dir) : dir
   if (rc != 0) throw std::runtime_error("cannot start " + program);
 
   const auto ready = dir_ / "ready";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  // Only a service that hangs reaches this; a busy machine does not.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!std::filesystem::exists(ready)) {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {

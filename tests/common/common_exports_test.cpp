@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <ctime>
+#include <future>
 #include <regex>
 
 #include "common_exports.h"
@@ -143,7 +145,7 @@ TEST_F(GraphqlExports, ResultTextsFollowTheSuccessRule) {
       {{204, ""}, ""},
       {{500, "{}"}, ""},
       {{200, std::string("abc\0def", 7)}, "abc"},  // cut at the first NUL
-      {{200, "x", "text/plain", "", 0, true}, ""},  // connection cut mid-reply
+      {{200, "x", "text/plain", "", true}, ""},  // connection cut mid-reply
   };
   for (const auto& c : cases) {
     service().Script("POST", "/ostrivel/graphql", {c.reply});
@@ -257,12 +259,21 @@ TEST_F(CommonLibTest, RefusedConnectionFailsAtOnce) {
             "");
 }
 
+// The service answers only when the call is over, or after a minute: with the
+// read time-out of the settings (1 s) the call gives up first; with the
+// fixture's it would get the late answer.
 TEST_F(CommonLibTest, ReadTimeoutComesFromSettings) {
-  setenv("OSTRIVEL_READ_TIMEOUT", "1", 1);
-  Reload();
-  setenv("OSTRIVEL_READ_TIMEOUT", "60", 1);
-  service().Script("POST", "/ostrivel/graphql", {{200, "late", "text/plain", "", 3000}});
+  ReloadWith({{"OSTRIVEL_READ_TIMEOUT", "1"}});
+  std::promise<void> callOver;
+  service().SetHandler([over = callOver.get_future().share()](const httplib::Request&,
+                                                              httplib::Response& res) {
+    over.wait_for(std::chrono::minutes(1));
+    res.set_content("late", "text/plain");
+    return true;
+  });
   EXPECT_EQ(Take(Export<GetUserStreamsFn>("GetUserStreams")(0, 1)), "");
+  callOver.set_value();
+  EXPECT_EQ(service().RequestsTo("/ostrivel/graphql").size(), 1u);
 }
 
 class RenderExports : public CommonLibTest {};

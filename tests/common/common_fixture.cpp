@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <thread>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace testsupport {
@@ -37,9 +38,14 @@ void ServiceWorld::SetUp() {
   setenv("OSTRIVEL_CA_BUNDLE", ca_->WritePem((dir_ / "ca.pem").string()).c_str(), 1);
   setenv("OSTRIVEL_URL_OPENER", opener.c_str(), 1);
   setenv("OSTRIVEL_COOKIE_DOMAIN", ".ostrivel.example", 1);
-  // Keep a dead service from stalling a test for the default five minutes.
-  setenv("OSTRIVEL_CONNECT_TIMEOUT", "20", 1);
-  setenv("OSTRIVEL_READ_TIMEOUT", "60", 1);
+  // Time-outs that catch a dead service well within the test's five minutes,
+  // and that a busy machine running the sanitizers never reaches on a working
+  // one: there a 49 MiB body waits for seconds while the stand-in copies what
+  // it has read. The tests of the time-outs set their own, against a service
+  // that does not answer.
+  setenv("OSTRIVEL_CONNECT_TIMEOUT", "60", 1);
+  setenv("OSTRIVEL_READ_TIMEOUT", "120", 1);
+  setenv("OSTRIVEL_WRITE_TIMEOUT", "60", 1);
 }
 
 void ServiceWorld::TearDown() {
@@ -75,6 +81,21 @@ void CommonLibTest::Reload() {
                                    "common");
   tree->WriteCookieFile(CookieRecord("sid", "s3cr3t-session", ".ostrivel.example"));
   lib = std::make_unique<LoadedLibrary>(tree->bin() / "ostrivel_common.so");
+}
+
+void CommonLibTest::ReloadWith(
+    std::initializer_list<std::pair<const char*, std::string>> settings) {
+  std::vector<std::pair<const char*, std::optional<std::string>>> kept;
+  for (const auto& [name, value] : settings) {
+    const char* old = std::getenv(name);
+    kept.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name, value.c_str(), 1);
+  }
+  Reload();
+  for (const auto& [name, old] : kept) {
+    if (old) setenv(name, old->c_str(), 1);
+    else unsetenv(name);
+  }
 }
 
 void CommonLibTest::TearDown() { lib.reset(); }

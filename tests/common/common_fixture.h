@@ -4,8 +4,10 @@
 // that point the libraries at them.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "bpy_tree.h"
 #include "service_stand_in.h"
@@ -42,6 +44,8 @@ class CommonLibTest : public ::testing::Test {
   ServiceStandIn& service(Host h = Host::Production) { return ServiceWorld::Get().service(h); }
   // Loads another copy of the library (after a change of settings).
   void Reload();
+  // Reloads with these settings, then puts the environment back as it was.
+  void ReloadWith(std::initializer_list<std::pair<const char*, std::string>> settings);
 
   template <class Fn>
   Fn* Export(const char* name) { return lib->Get<Fn>(name); }

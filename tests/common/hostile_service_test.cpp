@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "common_exports.h"
@@ -26,14 +29,6 @@ class HostileService : public CommonLibTest {
     size_t n = 0;
     for (Host h : {Host::Production, Host::Beta, Host::Test}) n += service(h).Requests().size();
     return n;
-  }
-  // Settings that the next Reload reads, put back after it.
-  void ReloadWith(const char* name, const std::string& value) {
-    const char* old = std::getenv(name);
-    const std::string kept = old ? old : "";
-    setenv(name, value.c_str(), 1);
-    Reload();
-    if (old) setenv(name, kept.c_str(), 1); else unsetenv(name);
   }
 };
 
@@ -100,24 +95,35 @@ TEST_F(HostileService, ControlCharactersInTheCookieSendNothing) {
   }
 }
 
-// One byte every 200 ms keeps each read within its time-out; the whole request
-// has connect + read + write (3 s here) and no more.
+// One byte every 100 ms keeps each read well within its time-out; the whole
+// request has connect + read + write (8 s here) and no more: the client cuts
+// the reply a minute before its end.
 TEST_F(HostileService, DrippingReplyEndsAtTheDeadline) {
-  setenv("OSTRIVEL_CONNECT_TIMEOUT", "1", 1);
-  setenv("OSTRIVEL_WRITE_TIMEOUT", "1", 1);
-  ReloadWith("OSTRIVEL_READ_TIMEOUT", "1");
-  setenv("OSTRIVEL_CONNECT_TIMEOUT", "20", 1);
-  unsetenv("OSTRIVEL_WRITE_TIMEOUT");
-  service().SetHandler([](const httplib::Request&, httplib::Response& res) {
-    res.set_content_provider("application/json", [](size_t offset, httplib::DataSink& sink) {
-      // Bounded, so that the server thread ends even if the client never goes.
-      if (offset > 600) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      return sink.write(offset == 0 ? "[" : " ", 1);
+  ReloadWith({{"OSTRIVEL_CONNECT_TIMEOUT", "5"}, {"OSTRIVEL_READ_TIMEOUT", "2"},
+              {"OSTRIVEL_WRITE_TIMEOUT", "1"}});
+  struct Drip {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool cut = false;
+  };
+  const auto drip = std::make_shared<Drip>();
+  service().SetHandler([drip](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider("application/json", [drip](size_t offset, httplib::DataSink& sink) {
+      if (offset >= 700) return false;  // the whole reply: 70 s
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (sink.write(offset == 0 ? "[" : " ", 1)) return true;
+      std::lock_guard lock(drip->mutex);
+      drip->cut = true;
+      drip->changed.notify_all();
+      return false;
     });
     return true;
   });
   EXPECT_EQ(Diff(), "Error: 0");
+  EXPECT_EQ(service().RequestsTo("/ostrivel/api/diff").size(), 1u);
+  std::unique_lock lock(drip->mutex);
+  EXPECT_TRUE(drip->changed.wait_for(lock, std::chrono::minutes(2), [&] { return drip->cut; }))
+      << "the client did not go before the end of the reply";
 }
 
 TEST_F(HostileService, CookieFileThatIsNoRegularFileIsNotRead) {

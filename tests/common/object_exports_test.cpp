@@ -111,7 +111,7 @@ TEST_F(ObjectExports, QueryFailures) {
   const std::pair<Reply, std::string> replies[] = {
       {{404, "{\"a\":true}"}, "Error: 0"},
       {{201, "{}"}, "Error: 0"},
-      {{200, "x", "text/plain", "", 0, true}, "Error: 0"},
+      {{200, "x", "text/plain", "", true}, "Error: 0"},
       {{200, std::string("{\"a\"\0:1}", 8)}, "{\"a\""},
   };
   for (const auto& [reply, expected] : replies) {
@@ -159,7 +159,9 @@ TEST_F(ObjectExports, DirectUploadLimit) {
     std::string data(c.size, 'd');
     data[0] = '\0';
     data.back() = '\xff';
-    const json reply = json::parse(Upload(c.env, "s 1", data, c.async, -1));
+    const std::string text = Upload(c.env, "s 1", data, c.async, -1);
+    const json reply = json::parse(text, nullptr, false);
+    ASSERT_FALSE(reply.is_discarded()) << text;
     const auto uploads = objects().Uploads();
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(reply.at("id"), uploads[0].id);

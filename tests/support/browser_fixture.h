@@ -110,6 +110,9 @@ class BrowserTest : public ::testing::Test {
   CefRefPtr<RecordingClient> client = new RecordingClient();
 };
 
-constexpr int kWaitMs = 20000;
+// How long a wait for the framework, a renderer or the main loop may take before the test
+// fails: ends as soon as what it waits for happens, so only a broken run ever reaches it, and
+// a busy machine running the sanitizers never does.
+constexpr int kWaitMs = 60000;
 
 }  // namespace testsupport

@@ -21,10 +21,10 @@ ServiceStandIn::ServiceStandIn(const TestCa* ca, int workers, int timeoutSeconds
   server_ = std::make_unique<httplib::SSLServer>(kc.cert.get(), kc.key.get());
   if (workers > 0)
     server_->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
-  if (timeoutSeconds > 0) {
-    server_->set_read_timeout(timeoutSeconds, 0);
-    server_->set_write_timeout(timeoutSeconds, 0);
-  }
+  // The wait for a connection's first request is the keep-alive time-out.
+  server_->set_keep_alive_timeout(timeoutSeconds);
+  server_->set_read_timeout(timeoutSeconds, 0);
+  server_->set_write_timeout(timeoutSeconds, 0);
   auto serve = [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); };
   server_->Get(".*", serve);
   server_->Post(".*", serve);
@@ -96,7 +96,6 @@ void ServiceStandIn::Serve(const httplib::Request& req, httplib::Response& res) 
   // A script wins over the handler; the handler over the default reply.
   if (scripted) reply = *scripted;
   else if (handler && handler(req, res)) return;
-  if (reply.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
   res.status = reply.status;
   if (!reply.location.empty()) res.set_header("Location", reply.location);
   if (reply.drop) {

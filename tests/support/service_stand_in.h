@@ -33,17 +33,18 @@ struct Reply {
   std::string body = "{}";
   std::string contentType = "application/json";
   std::string location;  // sent as "Location" when set
-  int delayMs = 0;
   bool drop = false;     // headers go out, then the connection is cut
 };
 
 class ServiceStandIn {
  public:
   // Serves with a certificate of `ca`, or a self-signed one when ca is null;
-  // with `workers` > 0, on that many threads instead of the library's default;
-  // with `timeoutSeconds` > 0, waiting that long for a slow client instead of
-  // the library's few seconds.
-  explicit ServiceStandIn(const TestCa* ca, int workers = 0, int timeoutSeconds = 0);
+  // with `workers` > 0, on that many threads instead of the library's default.
+  // It waits `timeoutSeconds` for a client that is slow to send or to read, not
+  // the library's five seconds: under a sanitizer on a busy machine, the HTTP
+  // client copies a 49 MiB request for longer than that between its handshake
+  // and its first byte.
+  explicit ServiceStandIn(const TestCa* ca, int workers = 0, int timeoutSeconds = 60);
   ~ServiceStandIn();
   ServiceStandIn(const ServiceStandIn&) = delete;
   ServiceStandIn& operator=(const ServiceStandIn&) = delete;
