@@ -1,9 +1,11 @@
 // The login window test base.
 #include "login_fixture.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -108,7 +110,15 @@ bool LoginTest::CloseByUser(void* dialog) {
 }
 
 bool LoginTest::WaitGone(void* dialog) {
-  return RunUntil([&] { return BrowserCount() == 0 && !IsWindow(static_cast<HWND>(dialog)); });
+  if (!RunUntil([&] { return BrowserCount() == 0 && !IsWindow(static_cast<HWND>(dialog)); }))
+    return false;
+  // The UI thread runs its tasks in turn, each released before the next: once this one ran,
+  // those posted before it are done with what they held.
+  const auto ran = std::make_shared<std::atomic<bool>>(false);
+  if (!CefPostTask(TID_UI, base::BindOnce(+[](std::shared_ptr<std::atomic<bool>> flag) { flag->store(true); },
+                                          ran)))
+    return true;  // no UI thread, nothing held
+  return RunUntil([&] { return ran->load(); });
 }
 
 std::string LoginTest::ReadFile(const fs::path& path) {

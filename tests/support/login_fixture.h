@@ -32,7 +32,10 @@ class LoginTest : public ::testing::Test {
   std::string SendPageMessage(int browser, const std::string& argsJs);
   // Clicks the dialog's close button and waits until the dialog and its browsers are gone.
   bool CloseByUser(void* dialog);
-  // Waits until the dialog and every browser are gone.
+  // Waits until the dialog and every browser are gone and the framework's UI thread is done with
+  // them: the task that closes a browser holds the plug-in's handler until it returns, after the
+  // browser left the list, and a handler that goes clears the plug-in's current one, even that
+  // of a dialog opened meanwhile.
   bool WaitGone(void* dialog);
   int BrowserCount();
   std::string ReadFile(const fs::path& path);
