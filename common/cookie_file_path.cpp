@@ -2,6 +2,8 @@
 // writes there, the reader of the service sources reads there.
 #include "session_cookie.h"
 
+#include "module_path.h"
+
 namespace ostrivel {
 namespace {
 constexpr std::string_view kDataFolder = "bpy_ostrivel";
@@ -9,7 +11,7 @@ constexpr std::string_view kCookieFile = "bpy_ostrivel/temp_data/cookies/Ostrive
 }  // namespace
 
 std::string CookieFilePathFor(std::string_view libraryPath) {
-  const auto at = libraryPath.find(kDataFolder);
+  const auto at = FindFolderName(libraryPath, kDataFolder);
   if (at == std::string_view::npos) return std::string();
   return std::string(libraryPath.substr(0, at)) + std::string(kCookieFile);
 }

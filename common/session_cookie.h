@@ -14,8 +14,8 @@ std::string ReadSessionCookie();
 int GetLibraryPath(wchar_t* buffer, int size);
 
 namespace ostrivel {
-// The cookie file that belongs to a library path; empty when the path holds no
-// "bpy_ostrivel".
+// The cookie file that belongs to a library path, below its first folder named
+// "bpy_ostrivel"; empty when no folder of the path bears that whole name.
 std::string CookieFilePathFor(std::string_view libraryPath);
 // The cookie text of an open cookie file.
 std::string SessionCookieFrom(std::istream& file, std::string_view cookieDomain);

@@ -9,6 +9,7 @@
 
 #include "main_thread_calls.h"
 #include "maxsdk.h"
+#include "module_path.h"
 #include "plugin_module.h"
 #include "session_cookie.h"
 #include "settings.h"
@@ -66,7 +67,7 @@ std::string CookieRecord(const CefCookie& cookie) {
 }
 
 std::wstring RefreshScriptPathFor(const std::wstring& libraryPath) {
-  const auto at = libraryPath.find(kScriptMarker);
+  const auto at = ostrivel::FindFolderName(libraryPath, kScriptMarker);
   if (at == std::wstring::npos) return std::wstring();
   return libraryPath.substr(0, at) + L"/" + kRefreshScript;
 }

@@ -62,7 +62,7 @@ TEST_F(SignInTest, SuccessWritesEveryCookieThenRunsTheRefreshScriptOnce) {
   ASSERT_TRUE(RunUntil([] { return MaxHost_FileInCount() >= 1; }));
   MaxHost_RunMainLoop(0);
   EXPECT_EQ(MaxHost_FileInCount(), 1);
-  // The tree's root is <temp>/EXT_C-n: the script lies before the marker.
+  // The tree's root is <base>/EXT_C: the script lies before the marker.
   const std::string rootText = root.string();
   EXPECT_EQ(std::string(MaxHost_FileIn(0)),
             rootText.substr(0, rootText.rfind("EXT_C")) + "/ostrivel_refresh_user.py");

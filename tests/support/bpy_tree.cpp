@@ -19,9 +19,13 @@ fs::path NewTempDir(const std::string& stem) {
 }
 
 BpyTree::BpyTree(const std::vector<std::string>& files, const std::string& rootName)
-    : root_(NewTempDir(rootName)) {
-  fs::create_directories(bin());
-  for (const auto& f : files) fs::copy_file(BuildBin() / f, bin() / f);
+    : BpyTree(At(NewTempDir(rootName), files)) {}
+
+BpyTree BpyTree::At(const fs::path& root, const std::vector<std::string>& files) {
+  BpyTree tree(root);
+  fs::create_directories(tree.bin());
+  for (const auto& f : files) fs::copy_file(BuildBin() / f, tree.bin() / f);
+  return tree;
 }
 
 fs::path BpyTree::CookieFile() const {

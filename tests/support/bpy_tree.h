@@ -21,6 +21,8 @@ class BpyTree {
  public:
   // Copies the named files of build/bin into <root>/bpy_ostrivel/bin/.
   explicit BpyTree(const std::vector<std::string>& files, const std::string& rootName = "root");
+  // The same below a root of the caller's choosing, made when missing.
+  static BpyTree At(const fs::path& root, const std::vector<std::string>& files);
   const fs::path& root() const { return root_; }
   fs::path bin() const { return root_ / "bpy_ostrivel" / "bin"; }
   fs::path CookieFile() const;
@@ -28,6 +30,7 @@ class BpyTree {
   void RemoveCookieFile() const;
 
  private:
+  explicit BpyTree(fs::path root) : root_(std::move(root)) {}
   fs::path root_;
 };
 

@@ -30,13 +30,13 @@ void LoginTest::SetUp() {
   }
   const std::vector<std::string> files{"max_ostrivel_2023.so", "max_ostrivel_webprocess", "libcefhost.so",
                                        "libwinhost.so", "libmaxhost.so"};
-  if (withMarker) {
-    tree = std::make_unique<BpyTree>(files, rootName);
-    root = tree->root();
+  base = NewTempDir("login");
+  root = base / rootPath;
+  if (dataFolder == "bpy_ostrivel") {
+    tree = std::make_unique<BpyTree>(BpyTree::At(root, files));
     bin = tree->bin();
   } else {
-    root = NewTempDir(rootName);
-    bin = root / "bin";
+    bin = root / dataFolder / "bin";
     fs::create_directories(bin);
     for (const auto& f : files) fs::copy_file(BuildBin() / f, bin / f);
   }
