@@ -83,6 +83,10 @@ std::wstring WideFromUtf16(std::u16string_view utf16) {
   return out;
 }
 
+std::filesystem::path PathFromWide(std::wstring_view wide) { return std::filesystem::path(Utf8FromWide(wide)); }
+
+std::wstring WideFromPath(const std::filesystem::path& path) { return WideFromUtf8(path.native()); }
+
 bool IsValidUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     char32_t cp;

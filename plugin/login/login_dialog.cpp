@@ -1,6 +1,5 @@
 // The login dialog's window procedure and its initialisation: framework start-up and the browser.
 #include <cstdio>
-#include <filesystem>
 #include <stdexcept>
 
 #include "cookie_dump.h"
@@ -22,7 +21,8 @@ void ShowError(HWND owner, const wchar_t* caption) { MessageBoxW(owner, L"Error"
 // Beside the 3ds Max project folder: <its parent>/3dsMax/cookie.
 std::wstring BrowserCachePath() {
   const auto& folder = IPathConfigMgr::GetPathConfigMgr()->GetCurrentProjectFolder();
-  return (std::filesystem::path(folder.GetCStr()).parent_path() / "3dsMax" / "cookie").wstring();
+  const auto parent = ostrivel::PathFromWide(folder.GetCStr()).parent_path();
+  return ostrivel::WideFromPath(parent / "3dsMax" / "cookie");
 }
 
 std::wstring LoginPageUrl(int environment) {

@@ -150,5 +150,48 @@ TEST_F(SignInTest, UnwritableCookieFolderLosesTheRecordsOnly) {
   EXPECT_EQ(MaxHost_FileInCount(), 0);
 }
 
+// Folder names in the user's own language: the browser's cache beside the project folder, the
+// helper program, the cookie file and the refresh script all find their places.
+struct Folders {
+  const char* project;  // 3ds Max's project folder
+  const char* install;  // where the product tree lies
+};
+
+class NonAsciiFolders : public SignInTest, public ::testing::WithParamInterface<Folders> {
+ protected:
+  void SetUp() override {
+    projectPath = GetParam().project;
+    rootPath = GetParam().install;
+    SignInTest::SetUp();
+  }
+};
+
+TEST_P(NonAsciiFolders, SignInWorks) {
+  ASSERT_EQ(CefHost_SetCookie("https://www.ostrivel.example/",
+                              "vadem-jwt=session-token; Domain=.ostrivel.example; Path=/"), 1);
+  EXPECT_EQ(SendFromLoginPage("'login', 'success'"), "<closed>");
+  EXPECT_EQ(WinHost_MessageBoxCount(), 0) << (WinHost_MessageBoxCount() ? WinHost_MessageBox(0) : "");
+  const std::string settings = ControlText(CefHost_Settings);
+  const std::string cache = (projectFolder.parent_path() / "3dsMax" / "cookie").string();
+  EXPECT_NE(settings.find("\ncache_path=" + cache + "\n"), std::string::npos)
+      << settings;
+  EXPECT_NE(ControlText(CefHost_CommandLine)
+                .find("--browser-subprocess-path=" + (bin / "max_ostrivel_webprocess").string()),
+            std::string::npos);
+  EXPECT_EQ(ReadFile(tree->CookieFile()), ExpectedFile());
+  ASSERT_TRUE(RunUntil([] { return MaxHost_FileInCount() == 1; }));
+  const std::string rootText = root.string();
+  EXPECT_EQ(std::string(MaxHost_FileIn(0)),
+            rootText.substr(0, rootText.rfind("EXT_C")) + "/ostrivel_refresh_user.py");
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, NonAsciiFolders,
+                         ::testing::Values(Folders{"中文 déjà/scenes", "EXT_C"},
+                                           Folders{"Documents/3ds Max 2023", "中文 déjà/EXT_C"},
+                                           Folders{"Dokümente/项目", "Programme à/EXT_C"}),
+                         [](const auto& info) {
+                           return std::string(info.index == 0 ? "Project" : info.index == 1 ? "Install" : "Both");
+                         });
+
 }  // namespace
 }  // namespace testsupport

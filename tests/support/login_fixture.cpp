@@ -40,7 +40,7 @@ void LoginTest::SetUp() {
     fs::create_directories(bin);
     for (const auto& f : files) fs::copy_file(BuildBin() / f, bin / f);
   }
-  projectFolder = NewTempDir("max") / "Documents" / "3ds Max 2023";
+  projectFolder = NewTempDir("max") / projectPath;
   MaxHost_SetProjectFolder(projectFolder.c_str());
   WinHost_SkipSleeps(1);
   plugin = std::make_unique<LoadedLibrary>(bin / "max_ostrivel_2023.so");

@@ -40,6 +40,8 @@ class LoginTest : public ::testing::Test {
   // Where the plug-in lies: <base>/<rootPath>/<dataFolder>/bin (<base>/<rootPath>/bin for an
   // empty data folder), <base> a fresh temporary folder. Derived fixtures set these before SetUp.
   std::string rootPath = "EXT_C";
+  // 3ds Max's project folder, below a fresh temporary folder.
+  std::string projectPath = "Documents/3ds Max 2023";
   std::string dataFolder = "bpy_ostrivel";
   fs::path base, root, bin;
 
