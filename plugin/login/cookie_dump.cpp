@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "cookie_record.h"
 #include "main_thread_calls.h"
 #include "maxsdk.h"
 #include "module_path.h"
@@ -28,8 +29,6 @@ std::wstring PluginPath() {
 }
 
 std::string CookieFilePath() { return ostrivel::CookieFilePathFor(ostrivel::Utf8FromWide(PluginPath())); }
-
-std::string Field(const cef_string_t& text) { return ostrivel::Utf8FromWide(text.str); }
 
 // The file holds the session secret: made for its owner only.
 bool AppendToFile(const std::string& path, const std::string& bytes) {
@@ -58,13 +57,6 @@ void RunRefreshUserScript() {
 void ReportNotWritten() { std::cerr << "Failed to open the file for appending." << std::endl; }
 
 }  // namespace
-
-std::string CookieRecord(const CefCookie& cookie) {
-  return "Cookie Name: " + Field(cookie.name) + "\r\n" +
-         "Cookie Value: " + Field(cookie.value) + "\r\n" +
-         "Cookie Domain: " + Field(cookie.domain) + "\r\n" +
-         "Cookie Path: " + Field(cookie.path) + "\r\n" + "\r\n";
-}
 
 std::wstring RefreshScriptPathFor(const std::wstring& libraryPath) {
   const auto at = ostrivel::FindFolderName(libraryPath, kScriptMarker);
@@ -102,7 +94,8 @@ bool CookieHelper::Visit(const CefCookie& cookie, int, int, bool&) {
       ReportNotWritten();
       return true;
     }
-    if (Field(cookie.domain) == ostrivel::Settings::Get().cookieDomain && Field(cookie.name) == kSessionCookieName)
+    if (CefString(&cookie.domain).ToString() == ostrivel::Settings::Get().cookieDomain &&
+        CefString(&cookie.name).ToString() == kSessionCookieName)
       RunRefreshUserScript();
     std::cout << "String has been appended to file." << std::endl;
   } catch (...) {

@@ -52,7 +52,7 @@ void SimpleHandler::OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString
 
 void SimpleHandler::SetHostWindowTitle(CefRefPtr<CefBrowser> browser, const CefString& title) {
   if (!browser || !browser->GetHost()) return;
-  SetWindowTextW(browser->GetHost()->GetWindowHandle(), title.c_str());
+  SetWindowTextW(browser->GetHost()->GetWindowHandle(), title.ToWString().c_str());
 }
 
 void SimpleHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
