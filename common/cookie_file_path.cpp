@@ -7,13 +7,17 @@
 namespace ostrivel {
 namespace {
 constexpr std::string_view kDataFolder = "bpy_ostrivel";
-constexpr std::string_view kCookieFile = "bpy_ostrivel/temp_data/cookies/OstrivelCookie.txt";
 }  // namespace
 
-std::string CookieFilePathFor(std::string_view libraryPath) {
+std::string DataFolderFor(std::string_view libraryPath) {
   const auto at = FindFolderName(libraryPath, kDataFolder);
   if (at == std::string_view::npos) return std::string();
-  return std::string(libraryPath.substr(0, at)) + std::string(kCookieFile);
+  return std::string(libraryPath.substr(0, at + kDataFolder.size()));
+}
+
+std::string CookieFilePathFor(std::string_view libraryPath) {
+  const std::string folder = DataFolderFor(libraryPath);
+  return folder.empty() ? folder : folder + "/" + std::string(kCookieFileInDataFolder);
 }
 
 }  // namespace ostrivel

@@ -1,10 +1,6 @@
 // The cookie dump: deleting the cookie file, writing a record per cookie, the refresh-user script.
 #include "cookie_dump.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <iostream>
 
 #include "cookie_record.h"
@@ -12,6 +8,7 @@
 #include "maxsdk.h"
 #include "module_path.h"
 #include "plugin_module.h"
+#include "secret_file.h"
 #include "session_cookie.h"
 #include "settings.h"
 #include "text.h"
@@ -28,24 +25,8 @@ std::wstring PluginPath() {
   return path;
 }
 
-std::string CookieFilePath() { return ostrivel::CookieFilePathFor(ostrivel::Utf8FromWide(PluginPath())); }
-
-// The file holds the session secret: made for its owner only.
-bool AppendToFile(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  return done == bytes.size();
-}
+// The data folder of this library's tree, where the cookie file lies; empty when it has none.
+std::string DataFolder() { return ostrivel::DataFolderFor(ostrivel::Utf8FromWide(PluginPath())); }
 
 void RunRefreshUserScript() {
   const std::wstring script = RefreshScriptPathFor(PluginPath());
@@ -70,12 +51,10 @@ int DumpCookiesToFile() {
     std::cerr << "Failed to get the global cookie manager." << std::endl;
     return 0;
   }
-  const std::string path = CookieFilePath();
-  if (!path.empty()) {
-    // An existence test that fails for another reason than absence leaves the file alone.
-    std::error_code error;
-    if (std::filesystem::exists(path, error)) std::filesystem::remove(path, error);
-  }
+  // Nothing is removed through a link; a failed removal is left to the writer, which replaces a
+  // file that is not exactly the user's own.
+  const std::string folder = DataFolder();
+  if (!folder.empty()) ostrivel::RemoveSecretFile(folder, ostrivel::kCookieFileInDataFolder);
   PrepareMainThreadCalls();
   manager->VisitAllCookies(new CookieHelper());
   return 0;
@@ -83,14 +62,10 @@ int DumpCookiesToFile() {
 
 bool CookieHelper::Visit(const CefCookie& cookie, int, int, bool&) {
   try {
-    const std::string path = CookieFilePath();
-    if (path.empty()) {
-      ReportNotWritten();
-      return true;
-    }
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    if (error || !AppendToFile(path, CookieRecord(cookie))) {
+    const std::string folder = DataFolder();
+    // The file holds the session secret: only the user's own file, never through a link.
+    if (folder.empty() ||
+        !ostrivel::AppendToSecretFile(folder, ostrivel::kCookieFileInDataFolder, CookieRecord(cookie))) {
       ReportNotWritten();
       return true;
     }
