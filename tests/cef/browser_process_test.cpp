@@ -187,6 +187,21 @@ TEST_F(Browsers, FailedLoadsReportTheirError) {
   EXPECT_TRUE(untrusted.Requests().empty());
 }
 
+TEST_F(Browsers, TheServersNameIsCheckedInItsAlternativeNamesOnly) {
+  for (const auto& c : testsupport::kNameCheckCases) {
+    SCOPED_TRACE(c.what);
+    testsupport::PageServer named(testsupport::ProcessCa().IssueServerCert(c.commonName, c.altNames));
+    named.Page("/", "<p>named</p>");
+    const size_t before = client->Events().size();
+    OpenUrl(named.Url("/", c.host));
+    const auto events = client->Events();
+    const bool refused = std::find(events.begin() + static_cast<std::ptrdiff_t>(before), events.end(),
+                                   "error:-200:ERR_CERT_COMMON_NAME_INVALID") != events.end();
+    EXPECT_EQ(refused, !c.accepted);
+    EXPECT_EQ(named.RequestsTo("/").size(), c.accepted ? 1u : 0u);
+  }
+}
+
 TEST_F(Browsers, IframesWithSourcesAreFetchedAndGetTheirOwnFrames) {
   server.Page("/inner", "<script>var where = 'fetched';</script>");
   const int b = Open("<script>var where = 'main';</script><iframe src='inner' name='in'></iframe>"

@@ -284,6 +284,19 @@ TEST_F(CommonLibTest, UntrustedCertificateFailsLikeNoHost) {
   EXPECT_TRUE(impostor.Requests().empty());
 }
 
+TEST_F(CommonLibTest, TheServersNameIsCheckedInItsAlternativeNamesOnly) {
+  for (const auto& c : kNameCheckCases) {
+    SCOPED_TRACE(c.what);
+    ServiceStandIn named(ServiceWorld::Get().ca().IssueServerCert(c.commonName, c.altNames));
+    named.SetDefault({200, "{\"data\":{}}"});
+    setenv("OSTRIVEL_HOST_PRODUCTION", named.host(c.host).c_str(), 1);
+    Reload();
+    setenv("OSTRIVEL_HOST_PRODUCTION", service().host().c_str(), 1);
+    EXPECT_EQ(Take(Export<GetUserStreamsFn>("GetUserStreams")(0, 1)), c.accepted ? "{\"data\":{}}" : "");
+    EXPECT_EQ(named.Requests().size(), c.accepted ? 1u : 0u);
+  }
+}
+
 TEST_F(CommonLibTest, RefusedConnectionFailsAtOnce) {
   int port;
   {

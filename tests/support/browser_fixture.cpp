@@ -28,7 +28,11 @@ const TestCa& ProcessCa() {
   return *ca;
 }
 
-PageServer::PageServer() : service_(&ProcessCa()) {
+PageServer::PageServer() : service_(&ProcessCa()) { Serve(); }
+
+PageServer::PageServer(const KeyAndCert& served) : service_(served) { Serve(); }
+
+void PageServer::Serve() {
   service_.SetHandler([this](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(mutex_);
     const auto it = pages_.find(req.path);

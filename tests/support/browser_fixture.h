@@ -25,13 +25,18 @@ const TestCa& ProcessCa();
 class PageServer {
  public:
   PageServer();
+  // Serves with the given certificate.
+  explicit PageServer(const KeyAndCert& served);
   // GET `path` answers `html`, setting each of `setCookies`.
   void Page(const std::string& path, const std::string& html, std::vector<std::string> setCookies = {});
   void Redirect(const std::string& path, const std::string& location, std::vector<std::string> setCookies = {});
-  std::string Url(const std::string& path) const { return "https://" + service_.host() + path; }
+  std::string Url(const std::string& path, const std::string& hostName = "127.0.0.1") const {
+    return "https://" + service_.host(hostName) + path;
+  }
   std::vector<RecordedRequest> RequestsTo(const std::string& path) const { return service_.RequestsTo(path); }
 
  private:
+  void Serve();
   struct Answer {
     int status = 200;
     std::string body, location;
