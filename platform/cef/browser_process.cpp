@@ -411,6 +411,13 @@ void BrowserImpl::CloseBrowser(bool force_close) {
     std::lock_guard lock(mutex_);
     if (closed_ || !created_) return;
   }
+  {
+    std::lock_guard lock(h.mutex);
+    if (h.holdCloses) {
+      h.heldCloses.emplace_back(this, force_close);
+      return;
+    }
+  }
   auto life = LifeSpan();
   if (life && life->DoClose(this)) return;  // the client closes the window itself
   CefRefPtr<BrowserImpl> self(this);
@@ -536,11 +543,14 @@ void CefShutdown() {
   h.io.Stop();
   std::vector<std::shared_ptr<cefhost::RendererLink>> links;
   std::map<int, CefRefPtr<cefhost::BrowserImpl>> browsers;
+  std::vector<std::pair<CefRefPtr<cefhost::BrowserImpl>, bool>> held;
   CefRefPtr<CefApp> app;
   {
     std::lock_guard lock(h.mutex);
     links.swap(h.links);
     browsers.swap(h.browsers);
+    held.swap(h.heldCloses);
+    h.holdCloses = false;
     app.swap(h.app);
     for (auto& [id, p] : h.pending) p.done = true;
   }

@@ -116,6 +116,8 @@ struct Host {
   bool failInitialize = false;
   bool noCookieManager = false;
   int refuseCreations = 0;
+  bool holdCloses = false;
+  std::vector<std::pair<CefRefPtr<BrowserImpl>, bool>> heldCloses;  // browser, force
   bool haveSettings = false;
   std::string settingsText;
   std::string commandLineText;
