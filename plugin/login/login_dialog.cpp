@@ -90,7 +90,8 @@ INT_PTR HandleDialogMessage(HWND window, UINT message, LPARAM lParam) {
       CloseDialog(state, window);
       return TRUE;
     case WM_DESTROY:
-      if (LoginBrowserHost::HasOpenLoginBrowser()) LoginBrowserHost::CloseLoginBrowsers();
+      // Also when the browser does not exist yet: it is closed as it arrives.
+      LoginBrowserHost::CloseLoginBrowsers();
       if (state && state->dialog == window) {
         GetCOREInterface()->UnRegisterDlgWnd(window);
         state->dialog = nullptr;
