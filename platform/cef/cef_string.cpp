@@ -8,7 +8,9 @@ namespace {
 
 void FreeUnits(char16* units) { delete[] units; }
 
-std::u16string Utf16FromUtf8(std::string_view utf8) { return ostrivel::Utf16FromWide(ostrivel::WideFromUtf8(utf8)); }
+std::u16string Utf16FromUtf8(std::string_view utf8) {
+  return ostrivel::Utf16FromWide(ostrivel::WideFromUtf8(utf8));
+}
 
 }  // namespace
 
