@@ -81,6 +81,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void FinishLoad(int status, bool failed);
   CefRefPtr<CefLifeSpanHandler> LifeSpan();
   CefRefPtr<CefLoadHandler> LoadHandler();
+  void ReportTermination(cef_termination_status_t status);
 
   const int id_;
   const bool popup_;

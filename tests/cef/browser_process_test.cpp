@@ -235,10 +235,21 @@ TEST_F(Browsers, ARendererThatDiesDoesNotHangTheBrowserProcess) {
   std::string out(64, '\0');
   EXPECT_EQ(-1, CefHost_RunScript(b, main, "x", out.data(), 64, 600000));
   EXPECT_EQ(-1, CefHost_RendererPid(b));
+  // The framework tells the client; closing a browser ends its renderer without a word.
+  EXPECT_TRUE(client->WaitFor([&] {
+    const auto& events = client->EventsLocked();
+    return std::find(events.begin(), events.end(), "terminated:" + std::to_string(TS_PROCESS_WAS_KILLED)) !=
+           events.end();
+  }));
   client->Browser(0)->GetHost()->CloseBrowser(true);
   EXPECT_TRUE(client->WaitFor([&] { return client->EventsLocked().back() == "beforeclose"; }));
   const int again = Open("<script>var y = 2;</script>", "/again");
   EXPECT_EQ("2", Run(again, Frames(again).at(0), "y"));
+  client->Browser(0)->GetHost()->CloseBrowser(true);
+  EXPECT_TRUE(client->WaitFor([&] { return client->EventsLocked().back() == "beforeclose"; }));
+  const auto events = client->Events();
+  EXPECT_EQ(1, std::count_if(events.begin(), events.end(),
+                             [](const std::string& e) { return e.rfind("terminated:", 0) == 0; }));
 }
 
 }  // namespace

@@ -111,6 +111,12 @@ void RecordingClient::OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, Er
   changed_.notify_all();
 }
 
+void RecordingClient::OnRenderProcessTerminated(CefRefPtr<CefBrowser>, TerminationStatus status) {
+  std::lock_guard lock(mutex_);
+  events_.push_back("terminated:" + std::to_string(status));
+  changed_.notify_all();
+}
+
 bool RecordingClient::WaitFor(const std::function<bool()>& predicate) {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, std::chrono::milliseconds(kWaitMs), predicate);

@@ -57,11 +57,13 @@ struct ReceivedMessage {
 class RecordingClient : public CefClient,
                         public CefLifeSpanHandler,
                         public CefDisplayHandler,
-                        public CefLoadHandler {
+                        public CefLoadHandler,
+                        public CefRequestHandler {
  public:
   CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
   CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+  CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefProcessId source,
                                 CefRefPtr<CefProcessMessage> message) override;
   void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) override;
@@ -70,6 +72,7 @@ class RecordingClient : public CefClient,
   void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
   void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, ErrorCode code,
                    const CefString& text, const CefString& url) override;
+  void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, TerminationStatus status) override;
 
   int CreatedCount();
   int CreatedCountLocked() const { return created_; }  // inside WaitFor only
@@ -81,7 +84,8 @@ class RecordingClient : public CefClient,
   bool WaitFor(const std::function<bool()>& predicate);
   // Copies, under the lock.
   std::vector<ReceivedMessage> Messages();
-  std::vector<std::string> Events();  // "created", "doclose", "beforeclose", "title:...", "error:<code>"
+  // "created", "doclose", "beforeclose", "title:...", "error:<code>", "terminated:<status>"
+  std::vector<std::string> Events();
   CefRefPtr<CefBrowser> Browser(size_t index);
   // Answers a received message through the frame that sent it.
   void Answer(size_t messageIndex, const CefString& name, const std::vector<std::string>& args);
