@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "cefsdk.h"
 #include "cookie_dump.h"
 #include "login_browser_host.h"
 #include "login_dialog_state.h"
@@ -76,7 +77,7 @@ void InitLoginDialog(LoginDialogState* state, HWND window) {
 
 namespace {
 
-INT_PTR HandleDialogMessage(HWND window, UINT message, LPARAM lParam) {
+INT_PTR HandleDialogMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* state = reinterpret_cast<LoginDialogState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   switch (message) {
     case WM_INITDIALOG:
@@ -99,6 +100,11 @@ INT_PTR HandleDialogMessage(HWND window, UINT message, LPARAM lParam) {
       return TRUE;
     case WM_COMMAND:
       return TRUE;
+    case WM_LOGIN_BROWSER_FAILED:
+      // The window stays, empty, as after the other start-up failures.
+      ShowError(window, wParam == TS_LAUNCH_FAILED ? L"Cannot start browser helper program"
+                                                   : L"Browser helper program ended unexpectedly");
+      return TRUE;
     case WM_LOGIN_PAGE_MESSAGE: {
       const auto* page = reinterpret_cast<const PageMessage*>(lParam);
       if (page && page->text == L"success") {
@@ -114,11 +120,11 @@ INT_PTR HandleDialogMessage(HWND window, UINT message, LPARAM lParam) {
 
 }  // namespace
 
-INT_PTR LoginDialogProc(HWND window, UINT message, WPARAM, LPARAM lParam) {
+INT_PTR LoginDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto& status = LoginDialogState::Instance().statusText;
   std::snprintf(status, sizeof status, "Show Login Dialog - msg: %u", message);
   try {
-    return HandleDialogMessage(window, message, lParam);
+    return HandleDialogMessage(window, message, wParam, lParam);
   } catch (...) {
     return FALSE;  // nothing leaves into the window manager
   }

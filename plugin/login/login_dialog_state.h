@@ -12,6 +12,8 @@ struct PageMessage {
   bool result;
 };
 constexpr UINT WM_LOGIN_PAGE_MESSAGE = WM_USER + 1;
+// Posted from the browser's UI thread: its renderer did not start or ended (wParam: how).
+constexpr UINT WM_LOGIN_BROWSER_FAILED = WM_USER + 2;
 
 class LoginDialogState {
  public:

@@ -87,6 +87,12 @@ void SimpleHandler::OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, Erro
   // Other failures: the browser shows what it shows; no page of our own.
 }
 
+void SimpleHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser>, TerminationStatus status) {
+  // Posted, not sent: the browser's thread does not wait for the user to read the box.
+  if (dialogState_ && !CloseRequested())
+    PostMessageW(dialogState_->dialog, WM_LOGIN_BROWSER_FAILED, static_cast<WPARAM>(status), 0);
+}
+
 void SimpleHandler::CloseBrowsers(bool force) {
   {
     // Browsers that arrive later close as they come.

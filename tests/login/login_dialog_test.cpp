@@ -1,6 +1,7 @@
 // The login dialog through the plug-in's exports, with a real helper process and pages over HTTPS.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "cefhost_control.h"
@@ -150,6 +151,47 @@ TEST_F(LoginTest, BrowserCreationIsTriedElevenTimesWithTenPauses) {
     }
     EXPECT_EQ(BrowserCount(), c.browsers);
     ASSERT_TRUE(CloseByUser(dialog));
+  }
+}
+
+// A helper program that is missing, may not run, or ends at once: the window says so in the
+// product's own box, stays open without a page, and closes as usual.
+TEST_F(LoginTest, AHelperProgramThatCannotServeIsReported) {
+  const fs::path helper = bin / "max_ostrivel_webprocess";
+  const struct {
+    const char* what;
+    void (*spoil)(const fs::path& helper);
+    const char* caption;
+  } cases[] = {
+      {"missing", [](const fs::path& h) { fs::remove(h); }, "Cannot start browser helper program"},
+      {"not executable",
+       [](const fs::path& h) { fs::permissions(h, fs::perms::owner_read | fs::perms::owner_write); },
+       "Cannot start browser helper program"},
+      {"ends at once",
+       [](const fs::path& h) {
+         fs::remove(h);
+         std::ofstream(h) << "#!/bin/sh\nexit 3\n";
+         fs::permissions(h, fs::perms::owner_all);
+       },
+       "Browser helper program ended unexpectedly"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::copy_file(BuildBin() / "max_ostrivel_webprocess", helper, fs::copy_options::overwrite_existing);
+    c.spoil(helper);
+    WinHost_ClearRecords();
+    void* dialog = OpenDialog(0);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(RunUntil([] { return WinHost_MessageBoxCount() > 0; }));
+    EXPECT_EQ(Box(0), std::string(c.caption) + "\tError");
+    EXPECT_EQ(WinHost_MessageBoxOwner(0), dialog);
+    EXPECT_EQ(WinHost_MessageBoxType(0), static_cast<int>(MB_OK));
+    EXPECT_TRUE(IsWindow(static_cast<HWND>(dialog)));
+    int browser = 0;
+    EXPECT_EQ(CefHost_ListBrowsers(&browser, 1), 1);
+    EXPECT_EQ(CefHost_RendererPid(browser), -1);
+    ASSERT_TRUE(CloseByUser(dialog));
+    EXPECT_EQ(WinHost_MessageBoxCount(), 1);
   }
 }
 
