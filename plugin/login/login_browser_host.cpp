@@ -29,6 +29,11 @@ int LoginBrowserHost::StartBrowserProcess(HMODULE module, int* exitCode, const s
     MessageBoxW(nullptr, L"Error", L"Cannot initialize framework", MB_OK);
     return -1;
   }
+  // The framework keeps the application object, and may call it, until the process ends: the code
+  // behind it, this library's, stays as long, whoever unloads the library.
+  HMODULE pinned = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                     reinterpret_cast<LPCWSTR>(module), &pinned);
   return 0;
 }
 

@@ -37,6 +37,10 @@ HWND LoginDialogState::Show() {
   return Create();
 }
 
+void LoginDialogState::DestroyForUnload() {
+  if (const HWND open = dialog) DestroyWindow(open);
+}
+
 bool LoginDialogState::DeliverPageMessage(const std::wstring& text, std::wstring* reply) {
   PageMessage message{text, reply, true};
   // Undo stays suspended while the dialog handles the text on the main thread.

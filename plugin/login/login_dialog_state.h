@@ -26,6 +26,8 @@ class LoginDialogState {
   const char* StatusText() const { return statusText; }
   // UI thread: hands a page text to the dialog and waits until the main thread has handled it.
   bool DeliverPageMessage(const std::wstring& text, std::wstring* reply);
+  // At unload: no window may be left whose procedure is this library's.
+  void DestroyForUnload();
 
   // The open login dialog, if any (read by the UI thread too).
   std::atomic<HWND> dialog{nullptr};

@@ -1,4 +1,5 @@
 // The login dialog through the plug-in's exports, with a real helper process and pages over HTTPS.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -193,6 +194,39 @@ TEST_F(LoginTest, AHelperProgramThatCannotServeIsReported) {
     ASSERT_TRUE(CloseByUser(dialog));
     EXPECT_EQ(WinHost_MessageBoxCount(), 1);
   }
+}
+
+// The scripting side unloads the library while its window is open. Once the browser framework
+// runs with the library's objects, the library stays and the window works on; before that, the
+// window goes with the library.
+TEST_F(LoginTest, UnloadingWithTheWindowOpenKeepsTheLibraryOnceTheFrameworkRuns) {
+  void* dialog = OpenDialog(0);
+  ASSERT_NE(WaitForLoginBrowser(), 0);
+  const std::string path = (bin / "max_ostrivel_2023.so").string();
+  plugin->Close();
+  void* still = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_NE(still, nullptr);
+  if (still) dlclose(still);
+  ASSERT_TRUE(CloseByUser(dialog));
+  // Its exports answer as before.
+  void* again = OpenDialog(0);
+  ASSERT_NE(again, nullptr);
+  ASSERT_NE(WaitForLoginBrowser(), 0);
+  ASSERT_TRUE(CloseByUser(again));
+}
+
+TEST_F(LoginTest, UnloadingWithAnEmptyWindowTakesTheWindowAlong) {
+  CefHost_FailInitialize(1);
+  void* dialog = OpenDialog(0);
+  ASSERT_TRUE(IsWindow(static_cast<HWND>(dialog)));
+  const std::string path = (bin / "max_ostrivel_2023.so").string();
+  plugin->Close();
+  CefHost_FailInitialize(0);
+  EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+  EXPECT_FALSE(IsWindow(static_cast<HWND>(dialog)));
+  EXPECT_FALSE(MaxHost_IsDialogRegistered(dialog));
+  EXPECT_EQ(WinHost_UserClose(dialog), 0);
+  MaxHost_RunMainLoop(0);
 }
 
 TEST_F(LoginTest, BrowserFillsTheDialogAndFollowsItsSize) {
