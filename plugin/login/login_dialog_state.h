@@ -19,9 +19,10 @@ class LoginDialogState {
  public:
   static LoginDialogState& Instance();
 
-  // Body of GetUserCookie: opens the dialog for `environment` unless one is open.
+  // Body of GetUserCookie: opens the dialog for `environment` unless one is open, on the 3ds Max
+  // main thread only.
   const char* OpenWithEnvironment(int environment);
-  // Body of ShowLoginDialog: the open dialog, or a new one.
+  // Body of ShowLoginDialog: the open dialog, or a new one; null off the 3ds Max main thread.
   HWND Show();
   const char* StatusText() const { return statusText; }
   // UI thread: hands a page text to the dialog and waits until the main thread has handled it.

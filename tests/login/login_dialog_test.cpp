@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "cefhost_control.h"
 #include "login_fixture.h"
@@ -227,6 +228,30 @@ TEST_F(LoginTest, UnloadingWithAnEmptyWindowTakesTheWindowAlong) {
   EXPECT_FALSE(MaxHost_IsDialogRegistered(dialog));
   EXPECT_EQ(WinHost_UserClose(dialog), 0);
   MaxHost_RunMainLoop(0);
+}
+
+// The scripting side calls from 3ds Max's main thread. A call from a thread that then ends leaves
+// no window behind to block the next sign-in: it is refused.
+TEST_F(LoginTest, CallsOffTheMainThreadAreRefused) {
+  MaxHost_MainWindow();  // 3ds Max's main window exists from start-up, on its main thread
+  const int windows = WinHost_WindowCount();
+  std::string cookie = "<none>";
+  uint64_t shown = 1;
+  std::thread([&] {
+    cookie = GetUserCookie(1);
+    shown = ShowLoginDialog();
+  }).join();
+  EXPECT_EQ(cookie, "");
+  EXPECT_EQ(shown, 0u);
+  EXPECT_EQ(WinHost_WindowCount(), windows);
+  EXPECT_STREQ(HelloWorld(), "");
+  // The main thread signs in as ever, on the production host: the refused call changed nothing.
+  void* dialog = reinterpret_cast<void*>(static_cast<uintptr_t>(ShowLoginDialog()));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(IsWindow(static_cast<HWND>(dialog)));
+  ASSERT_NE(WaitForLoginBrowser(), 0);
+  EXPECT_EQ(hosts[0]->RequestsTo(kLoginPath).size(), 1u);
+  ASSERT_TRUE(CloseByUser(dialog));
 }
 
 TEST_F(LoginTest, BrowserFillsTheDialogAndFollowsItsSize) {
