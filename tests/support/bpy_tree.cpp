@@ -3,15 +3,30 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 
 namespace testsupport {
 
 fs::path BuildBin() { return fs::path(OSTRIVEL_BIN_DIR); }
 
+namespace {
+
+fs::path TestTempBase() { return fs::temp_directory_path() / ("ostrivel-tests-" + std::to_string(getpid())); }
+
+// The test process leaves nothing in the temporary folder.
+void RemoveTestTempBase() {
+  std::error_code error;
+  fs::remove_all(TestTempBase(), error);
+}
+
+}  // namespace
+
 fs::path NewTempDir(const std::string& stem) {
   static std::atomic<int> counter{0};
-  const fs::path base = fs::temp_directory_path() / ("ostrivel-tests-" + std::to_string(getpid()));
+  static const bool cleaned = std::atexit(RemoveTestTempBase) == 0;
+  (void)cleaned;
+  const fs::path base = TestTempBase();
   const fs::path dir = base / (stem + "-" + std::to_string(counter++));
   fs::remove_all(dir);
   fs::create_directories(dir);
