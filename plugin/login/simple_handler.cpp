@@ -89,8 +89,9 @@ void SimpleHandler::OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, Erro
 
 void SimpleHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser>, TerminationStatus status) {
   // Posted, not sent: the browser's thread does not wait for the user to read the box.
-  if (dialogState_ && !CloseRequested())
-    PostMessageW(dialogState_->dialog, WM_LOGIN_BROWSER_FAILED, static_cast<WPARAM>(status), 0);
+  if (!dialogState_ || CloseRequested()) return;
+  if (const HWND dialog = dialogState_->dialog)
+    PostMessageW(dialog, WM_LOGIN_BROWSER_FAILED, static_cast<WPARAM>(status), 0);
 }
 
 void SimpleHandler::CloseBrowsers(bool force) {
