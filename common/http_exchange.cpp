@@ -94,10 +94,8 @@ std::optional<std::string> SameServiceTarget(std::string_view location, const st
   if (authority.find('@') != std::string_view::npos || Authority(authority) != Authority(host))
     return std::nullopt;
   if (end == std::string_view::npos) return std::string("/");
-  // A query right after the authority asks for the root path.
-  std::string target(rest[end] == '?' ? "/" : "");
-  target.append(rest.substr(end));
-  return target;
+  const auto target = rest.substr(end);
+  return target[0] == '?' ? "/" + std::string(target) : std::string(target);
 }
 
 httplib::Result Send(httplib::Client& client, const char* method, const std::string& target,
@@ -118,7 +116,7 @@ std::optional<std::string> Exchange(const std::string& host, const Request& requ
   httplib::Client client(std::string(kScheme) + host);
   // Redirects are followed below, only within the service: elsewhere the
   // cookie and the body would go along.
-  ConfigureHttpsClient(client);
+  ConfigureHttpsClient(client, host);
 
   httplib::Headers headers;
   if (request.cookie) headers.emplace("Cookie", *request.cookie);

@@ -14,8 +14,12 @@ std::string ReadSessionCookie();
 int GetLibraryPath(wchar_t* buffer, int size);
 
 namespace ostrivel {
-// The cookie file that belongs to a library path; empty when the path holds no
-// "bpy_ostrivel".
+// The data folder of a library path: the path up to its first folder named
+// "bpy_ostrivel", that folder included; empty when no folder bears that whole name.
+std::string DataFolderFor(std::string_view libraryPath);
+// Where the cookie file lies below the data folder.
+inline constexpr std::string_view kCookieFileInDataFolder = "temp_data/cookies/OstrivelCookie.txt";
+// The cookie file that belongs to a library path; empty without a data folder.
 std::string CookieFilePathFor(std::string_view libraryPath);
 // The cookie text of an open cookie file.
 std::string SessionCookieFrom(std::istream& file, std::string_view cookieDomain);

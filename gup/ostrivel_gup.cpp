@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gup_module.h"
+#include "module_path.h"
 #include "ostrivel_class_desc.h"
 #include "resource_ids.h"
 
@@ -69,8 +70,8 @@ BOOL OstrivelActionCallback::ExecuteAction(int id) {
   wchar_t buffer[MAX_PATH] = {};
   GetModuleFileNameW(GupInstance(), buffer, MAX_PATH);
   const std::wstring path(buffer);
-  // Case-sensitive: the scripting side's folder is "ext_c".
-  const size_t at = path.find(L"ext_c");
+  // Case-sensitive, a whole folder name: the scripting side's folder is "ext_c".
+  const size_t at = ostrivel::FindFolderName(path, L"ext_c");
   if (at != std::wstring::npos) {
     // The start script lies in the folder that holds "ext_c".
     const std::wstring script = path.substr(0, at) + L"/" + L"ostrivel_start.py";

@@ -1,7 +1,9 @@
 // The browser process: start-up, browser creation and closing, page loads, renderer records.
 #include "browser_process.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <sstream>
@@ -241,6 +243,12 @@ CefRefPtr<CefLoadHandler> BrowserImpl::LoadHandler() {
   return client ? client->GetLoadHandler() : nullptr;
 }
 
+void BrowserImpl::ReportTermination(cef_termination_status_t status) {
+  const auto client = GetClient();
+  if (auto request = client ? client->GetRequestHandler() : nullptr)
+    request->OnRenderProcessTerminated(this, status);
+}
+
 void BrowserImpl::Open() {
   Host& h = TheHost();
   CefHost_CreateWindowFn create;
@@ -289,6 +297,7 @@ void BrowserImpl::Open() {
     load->OnLoadingStateChange(this, true, false, false);
     load->OnLoadStart(this, main_);
   }
+  if (!link) ReportTermination(TS_LAUNCH_FAILED);
   h.io.Post([self] {
     FetchResult result = FetchPage(self->url_, GlobalCookies());
     TheHost().ui.Post([self, result = std::move(result)] { self->OnFetched(result); });
@@ -391,12 +400,20 @@ void BrowserImpl::OnRendererMessage(Wire w) {
 }
 
 void BrowserImpl::OnRendererGone() {
+  std::shared_ptr<RendererLink> link;
   {
     std::lock_guard lock(mutex_);
     if (closed_) return;
+    link = link_;
   }
   // The page is gone; a load in flight ends as failed.
   FinishLoad(0, true);
+  // As the framework tells it: an ordinary exit is no termination.
+  const int status = link ? link->WaitStatus() : 0;
+  if (WIFSIGNALED(status))
+    ReportTermination(WTERMSIG(status) == SIGKILL ? TS_PROCESS_WAS_KILLED : TS_PROCESS_CRASHED);
+  else if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+    ReportTermination(TS_ABNORMAL_TERMINATION);
   TheHost().changed.notify_all();
 }
 
@@ -410,6 +427,13 @@ void BrowserImpl::CloseBrowser(bool force_close) {
   {
     std::lock_guard lock(mutex_);
     if (closed_ || !created_) return;
+  }
+  {
+    std::lock_guard lock(h.mutex);
+    if (h.holdCloses) {
+      h.heldCloses.emplace_back(this, force_close);
+      return;
+    }
   }
   auto life = LifeSpan();
   if (life && life->DoClose(this)) return;  // the client closes the window itself
@@ -536,11 +560,14 @@ void CefShutdown() {
   h.io.Stop();
   std::vector<std::shared_ptr<cefhost::RendererLink>> links;
   std::map<int, CefRefPtr<cefhost::BrowserImpl>> browsers;
+  std::vector<std::pair<CefRefPtr<cefhost::BrowserImpl>, bool>> held;
   CefRefPtr<CefApp> app;
   {
     std::lock_guard lock(h.mutex);
     links.swap(h.links);
     browsers.swap(h.browsers);
+    held.swap(h.heldCloses);
+    h.holdCloses = false;
     app.swap(h.app);
     for (auto& [id, p] : h.pending) p.done = true;
   }

@@ -81,6 +81,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void FinishLoad(int status, bool failed);
   CefRefPtr<CefLifeSpanHandler> LifeSpan();
   CefRefPtr<CefLoadHandler> LoadHandler();
+  void ReportTermination(cef_termination_status_t status);
 
   const int id_;
   const bool popup_;
@@ -116,6 +117,8 @@ struct Host {
   bool failInitialize = false;
   bool noCookieManager = false;
   int refuseCreations = 0;
+  bool holdCloses = false;
+  std::vector<std::pair<CefRefPtr<BrowserImpl>, bool>> heldCloses;  // browser, force
   bool haveSettings = false;
   std::string settingsText;
   std::string commandLineText;

@@ -88,24 +88,33 @@ enum cef_log_severity_t {
   LOGSEVERITY_DISABLE = 99,
 };
 
-struct CefSettings {
-  size_t size = sizeof(CefSettings);
-  int no_sandbox = 0;
+struct cef_settings_t {
+  size_t size;
+  int no_sandbox;
   cef_string_t browser_subprocess_path;
-  int multi_threaded_message_loop = 0;
-  int external_message_pump = 0;
-  int windowless_rendering_enabled = 0;
-  int command_line_args_disabled = 0;
+  int multi_threaded_message_loop;
+  int external_message_pump;
+  int windowless_rendering_enabled;
+  int command_line_args_disabled;
   cef_string_t cache_path;
   cef_string_t root_cache_path;
-  int persist_session_cookies = 0;
+  int persist_session_cookies;
   cef_string_t user_agent;
   cef_string_t locale;
   cef_string_t log_file;
-  cef_log_severity_t log_severity = LOGSEVERITY_DEFAULT;
-  int remote_debugging_port = 0;
-  uint32_t background_color = 0;
+  cef_log_severity_t log_severity;
+  int remote_debugging_port;
+  uint32_t background_color;
 };
+
+struct CefSettingsTraits {
+  using struct_type = cef_settings_t;
+  static constexpr cef_string_t cef_settings_t::*kStrings[] = {
+      &cef_settings_t::browser_subprocess_path, &cef_settings_t::cache_path, &cef_settings_t::root_cache_path,
+      &cef_settings_t::user_agent, &cef_settings_t::locale, &cef_settings_t::log_file};
+  static void Init(struct_type* s) { s->size = sizeof(struct_type); }
+};
+using CefSettings = CefStructBase<CefSettingsTraits>;
 
 // In a sub-process (a "--type" switch on the command line): runs it and returns its exit code.
 // In the browser process: -1 at once.

@@ -2,6 +2,7 @@
 // Reference counting, smart pointer, strings and the shared enums of the browser stand-in.
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #define CEFHOST_API __attribute__((visibility("default")))
@@ -100,55 +101,114 @@ class CefRefPtr {
 template <class T>
 using CefRawPtr = T*;
 
-// The framework's string struct; CefString can own its text or write through to one of these.
-struct cef_string_t {
-  std::wstring str;
+// The framework's strings: UTF-16 units, their count and the function that frees them. An empty
+// string has no units at all (str is null).
+using char16 = char16_t;
+struct cef_string_utf16_t {
+  char16* str;
+  size_t length;
+  void (*dtor)(char16* str);
 };
+using cef_string_t = cef_string_utf16_t;
 
+extern "C" {
+// Sets `output` to `src` (copied, or referenced when `copy` is 0), freeing what it held first.
+CEFHOST_API int cef_string_utf16_set(const char16* src, size_t src_len, cef_string_utf16_t* output, int copy);
+// Frees what the string holds and leaves it empty.
+CEFHOST_API void cef_string_utf16_clear(cef_string_utf16_t* str);
+}
+
+// The C++ face of a framework string: it owns one, or writes through to one of the framework's
+// structs (settings, cookie fields).
 class CEFHOST_API CefString {
  public:
   CefString() = default;
-  CefString(const CefString& other) : own_{other.p_->str} {}
+  CefString(const CefString& other) : CefString() { Assign(other.c_str(), other.length()); }
   // An attached source keeps its text: only an owned one is moved from.
-  CefString(CefString&& other) noexcept
-      : own_{other.p_ == &other.own_ ? std::move(other.own_.str) : other.p_->str} {}
+  CefString(CefString&& other) noexcept;
   CefString(const std::string& utf8);
   CefString(const char* utf8);
-  CefString(const std::wstring& wide) : own_{wide} {}
-  CefString(const wchar_t* wide) : own_{wide ? std::wstring(wide) : std::wstring()} {}
-  // Attaches to a framework string struct (settings, cookie fields): assignments write through.
-  CefString(cef_string_t* attached) : p_(attached ? attached : &own_) {}
-  CefString(const cef_string_t* attached)
-      : p_(attached ? const_cast<cef_string_t*>(attached) : &own_) {}
+  CefString(const std::wstring& wide);
+  CefString(const wchar_t* wide);
+  CefString(const std::u16string& utf16) { Assign(utf16.data(), utf16.size()); }
+  // Attaches to a framework string struct: assignments write through; the struct stays the owner.
+  CefString(cef_string_t* attached) : string_(attached ? attached : &own_) {}
+  // A copy of a framework string struct's text.
+  CefString(const cef_string_t* source) {
+    if (source) Assign(source->str, source->length);
+  }
+  ~CefString() { cef_string_utf16_clear(&own_); }
 
   CefString& operator=(const CefString& other) {
-    if (this != &other) p_->str = other.p_->str;
+    if (this != &other) Assign(other.c_str(), other.length());
     return *this;
   }
-  CefString& operator=(const std::string& utf8);
-  CefString& operator=(const char* utf8);
-  CefString& operator=(const std::wstring& wide) { p_->str = wide; return *this; }
-  CefString& operator=(const wchar_t* wide) { p_->str = wide ? wide : L""; return *this; }
+  CefString& operator=(const std::string& utf8) { return *this = CefString(utf8); }
+  CefString& operator=(const char* utf8) { return *this = CefString(utf8); }
+  CefString& operator=(const std::wstring& wide) { return *this = CefString(wide); }
+  CefString& operator=(const wchar_t* wide) { return *this = CefString(wide); }
 
   std::string ToString() const;
-  std::wstring ToWString() const { return p_->str; }
+  std::wstring ToWString() const;
+  std::u16string ToString16() const { return empty() ? std::u16string() : std::u16string(c_str(), length()); }
   operator std::string() const { return ToString(); }
   operator std::wstring() const { return ToWString(); }
-  const wchar_t* c_str() const { return p_->str.c_str(); }
-  size_t length() const { return p_->str.size(); }
-  size_t size() const { return p_->str.size(); }
-  bool empty() const { return p_->str.empty(); }
-  void clear() { p_->str.clear(); }
-  int compare(const CefString& other) const { return p_->str.compare(other.p_->str); }
+  // The UTF-16 units; null for an empty string, as the framework keeps it.
+  const char16* c_str() const { return string_->str; }
+  size_t length() const { return string_->str ? string_->length : 0; }
+  size_t size() const { return length(); }
+  bool empty() const { return length() == 0; }
+  void clear() { cef_string_utf16_clear(string_); }
+  int compare(const CefString& other) const;
+  const cef_string_t* GetStruct() const { return string_; }
 
  private:
-  cef_string_t own_;
-  cef_string_t* p_ = &own_;
+  void Assign(const char16* text, size_t count) { cef_string_utf16_set(text, text ? count : 0, string_, 1); }
+
+  cef_string_t own_{};
+  cef_string_t* string_ = &own_;
 };
 
 inline bool operator==(const CefString& a, const CefString& b) { return a.compare(b) == 0; }
 inline bool operator!=(const CefString& a, const CefString& b) { return a.compare(b) != 0; }
 inline bool operator<(const CefString& a, const CefString& b) { return a.compare(b) < 0; }
+
+// The framework's C structs as C++ objects: zeroed when made, their strings copied deep and freed
+// with them. Traits name the struct (struct_type), its string fields (kStrings) and Init.
+template <class Traits>
+class CefStructBase : public Traits::struct_type {
+ public:
+  using struct_type = typename Traits::struct_type;
+  CefStructBase() { Init(); }
+  CefStructBase(const CefStructBase& other) : CefStructBase(static_cast<const struct_type&>(other)) {}
+  CefStructBase(const struct_type& other) {
+    Init();
+    Copy(other);
+  }
+  ~CefStructBase() { ClearStrings(); }
+  CefStructBase& operator=(const CefStructBase& other) { return *this = static_cast<const struct_type&>(other); }
+  CefStructBase& operator=(const struct_type& other) {
+    if (&other != this) Copy(other);
+    return *this;
+  }
+
+ private:
+  void Init() {
+    std::memset(static_cast<struct_type*>(this), 0, sizeof(struct_type));
+    Traits::Init(this);
+  }
+  void ClearStrings() {
+    for (auto field : Traits::kStrings) cef_string_utf16_clear(&(this->*field));
+  }
+  void Copy(const struct_type& other) {
+    ClearStrings();
+    std::memcpy(static_cast<struct_type*>(this), &other, sizeof(struct_type));
+    for (auto field : Traits::kStrings) {
+      this->*field = cef_string_t{};
+      cef_string_utf16_set((other.*field).str, (other.*field).length, &(this->*field), 1);
+    }
+  }
+};
 
 enum CefProcessId { PID_BROWSER, PID_RENDERER };
 

@@ -14,23 +14,32 @@ class CefV8Context;
 using CefWindowHandle = HWND;
 
 struct cef_rect_t {
-  int x = 0, y = 0, width = 0, height = 0;
+  int x, y, width, height;
 };
 struct CefRect : cef_rect_t {
-  CefRect() = default;
+  CefRect() : cef_rect_t{} {}
   CefRect(int x_, int y_, int w, int h) : cef_rect_t{x_, y_, w, h} {}
 };
 
-struct CEFHOST_API CefWindowInfo {
-  uint32_t ex_style = 0;
+struct cef_window_info_t {
+  uint32_t ex_style;
   cef_string_t window_name;
-  uint32_t style = 0;
+  uint32_t style;
   cef_rect_t bounds;
-  CefWindowHandle parent_window = nullptr;
-  void* menu = nullptr;
-  int windowless_rendering_enabled = 0;
-  CefWindowHandle window = nullptr;
+  CefWindowHandle parent_window;
+  void* menu;
+  int windowless_rendering_enabled;
+  CefWindowHandle window;
+};
 
+struct CefWindowInfoTraits {
+  using struct_type = cef_window_info_t;
+  static constexpr cef_string_t cef_window_info_t::*kStrings[] = {&cef_window_info_t::window_name};
+  static void Init(struct_type*) {}
+};
+
+class CEFHOST_API CefWindowInfo : public CefStructBase<CefWindowInfoTraits> {
+ public:
   // A visible child window of `parent` with the given bounds.
   void SetAsChild(CefWindowHandle parent, const CefRect& windowBounds);
   void SetAsPopup(CefWindowHandle parent, const CefString& windowName);

@@ -27,11 +27,28 @@ class CefLoadHandler : public virtual CefBaseRefCounted {
                            const CefString& /*errorText*/, const CefString& /*failedUrl*/) {}
 };
 
+// How a renderer process ended; an ordinary exit is no termination.
+enum cef_termination_status_t {
+  TS_ABNORMAL_TERMINATION,  // a non-zero exit code
+  TS_PROCESS_WAS_KILLED,
+  TS_PROCESS_CRASHED,
+  TS_PROCESS_OOM,
+  TS_LAUNCH_FAILED,  // it never started
+};
+
+class CefRequestHandler : public virtual CefBaseRefCounted {
+ public:
+  using TerminationStatus = cef_termination_status_t;
+  // UI thread: the browser's renderer ended, or could not start, while the browser lives.
+  virtual void OnRenderProcessTerminated(CefRefPtr<CefBrowser>, TerminationStatus) {}
+};
+
 class CefClient : public virtual CefBaseRefCounted {
  public:
   virtual CefRefPtr<CefDisplayHandler> GetDisplayHandler() { return nullptr; }
   virtual CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() { return nullptr; }
   virtual CefRefPtr<CefLoadHandler> GetLoadHandler() { return nullptr; }
+  virtual CefRefPtr<CefRequestHandler> GetRequestHandler() { return nullptr; }
   virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
                                         CefProcessId /*source_process*/,
                                         CefRefPtr<CefProcessMessage>) {

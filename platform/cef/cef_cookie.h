@@ -3,21 +3,29 @@
 #include "cef_base.h"
 
 struct cef_time_t {
-  int64_t val = 0;  // microseconds since the Unix epoch; 0 when unset
+  int64_t val;  // microseconds since the Unix epoch; 0 when unset
 };
 
-struct CefCookie {
+struct cef_cookie_t {
   cef_string_t name;
   cef_string_t value;
   cef_string_t domain;  // ".example.com" for a domain cookie, the host for a host-only one
   cef_string_t path;
-  int secure = 0;
-  int httponly = 0;
+  int secure;
+  int httponly;
   cef_time_t creation;
   cef_time_t last_access;
-  int has_expires = 0;
+  int has_expires;
   cef_time_t expires;
 };
+
+struct CefCookieTraits {
+  using struct_type = cef_cookie_t;
+  static constexpr cef_string_t cef_cookie_t::*kStrings[] = {&cef_cookie_t::name, &cef_cookie_t::value,
+                                                             &cef_cookie_t::domain, &cef_cookie_t::path};
+  static void Init(struct_type*) {}
+};
+using CefCookie = CefStructBase<CefCookieTraits>;
 
 class CefCompletionCallback : public virtual CefBaseRefCounted {
  public:

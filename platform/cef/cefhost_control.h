@@ -12,6 +12,9 @@ CEFHOST_CONTROL void CefHost_RefuseNextCreations(int count);
 CEFHOST_CONTROL void CefHost_FailInitialize(int fail);
 // Non-zero: CefCookieManager::GetGlobalManager returns null.
 CEFHOST_CONTROL void CefHost_OfferNoCookieManager(int none);
+// Non-zero: a browser's close waits before it begins on the UI thread, as a slow close would,
+// until this is called with 0, which lets the waiting closes go on.
+CEFHOST_CONTROL void CefHost_HoldCloses(int hold);
 
 // 1 while the framework is initialised.
 CEFHOST_CONTROL int CefHost_IsInitialized(void);

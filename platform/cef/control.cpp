@@ -37,6 +37,17 @@ CEFHOST_CONTROL void CefHost_OfferNoCookieManager(int none) {
   TheHost().noCookieManager = none != 0;
 }
 
+CEFHOST_CONTROL void CefHost_HoldCloses(int hold) {
+  std::vector<std::pair<CefRefPtr<cefhost::BrowserImpl>, bool>> release;
+  {
+    std::lock_guard lock(TheHost().mutex);
+    TheHost().holdCloses = hold != 0;
+    if (!hold) release.swap(TheHost().heldCloses);
+  }
+  for (auto& [browser, force] : release)
+    TheHost().ui.Post([browser = browser, force = force] { browser->CloseBrowser(force); });
+}
+
 CEFHOST_CONTROL int CefHost_IsInitialized(void) {
   std::lock_guard lock(TheHost().mutex);
   return TheHost().initialized ? 1 : 0;

@@ -118,6 +118,11 @@ bool RendererLink::Gone() const {
   return gone_;
 }
 
+int RendererLink::WaitStatus() const {
+  std::lock_guard lock(mutex_);
+  return waitStatus_;
+}
+
 void RendererLink::Write() {
   // A renderer that died must not take this process down with SIGPIPE.
   sigset_t pipe;
@@ -159,6 +164,7 @@ void RendererLink::Read() {
       while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
       }
       reaped_ = true;
+      waitStatus_ = status;
     }
     gone_ = true;
   }

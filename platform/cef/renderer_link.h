@@ -35,6 +35,8 @@ class RendererLink {
   void DropCallbacks();
   pid_t pid() const { return pid_; }
   bool Gone() const;
+  // Once gone: how the child ended, as waitpid tells it.
+  int WaitStatus() const;
 
  private:
   RendererLink() = default;
@@ -52,6 +54,7 @@ class RendererLink {
   bool closing_ = false;
   bool gone_ = false;
   bool reaped_ = false;
+  int waitStatus_ = 0;
   std::thread reader_, writer_;
 };
 

@@ -5,18 +5,6 @@
 
 #include "text.h"
 
-CefString::CefString(const std::string& utf8) : own_{ostrivel::WideFromUtf8(utf8)} {}
-CefString::CefString(const char* utf8) : own_{utf8 ? ostrivel::WideFromUtf8(utf8) : std::wstring()} {}
-CefString& CefString::operator=(const std::string& utf8) {
-  p_->str = ostrivel::WideFromUtf8(utf8);
-  return *this;
-}
-CefString& CefString::operator=(const char* utf8) {
-  p_->str = utf8 ? ostrivel::WideFromUtf8(utf8) : std::wstring();
-  return *this;
-}
-std::string CefString::ToString() const { return ostrivel::Utf8FromWide(p_->str); }
-
 namespace {
 // A list grows no further than this: a hostile size must not take all memory.
 constexpr size_t kMaxListSize = 1 << 20;

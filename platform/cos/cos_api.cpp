@@ -24,6 +24,7 @@
 
 #include "cos_sign.h"
 #include "error_reply.h"
+#include "server_name.h"
 #include "settings.h"
 
 namespace qcloud_cos {
@@ -106,15 +107,31 @@ std::string ReadBodyStart(std::istream& body) {
 CosAPI::CosAPI(CosConfig& config) : config_(config) {
   RegisterStreamFactories();
   const auto& settings = ostrivel::Settings::Get();
+  tlsParams_.verificationMode = Poco::Net::Context::VERIFY_STRICT;
+  tlsParams_.caLocation = settings.caBundle;
+  tlsParams_.loadDefaultCAs = settings.caBundle.empty();
   try {
-    Poco::Net::Context::Params params;
-    params.verificationMode = Poco::Net::Context::VERIFY_STRICT;
-    params.caLocation = settings.caBundle;
-    params.loadDefaultCAs = settings.caBundle.empty();
-    tls_ = new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, params);
+    // Made once here so that an unreadable bundle shows at once.
+    Poco::Net::Context::Ptr check = new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, tlsParams_);
   } catch (const Poco::Exception& e) {
     throw CosException("cannot set up TLS: " + e.displayText());
   }
+}
+
+Poco::Net::Context::Ptr CosAPI::TlsFor(const std::string& host) const {
+  std::lock_guard lock(tlsMutex_);
+  auto& context = tls_[host];
+  if (!context) {
+    // POCO's own check after the handshake takes the common name when no alternative name is
+    // there; OpenSSL's in the handshake takes the alternative names only.
+    Poco::Net::Context::Ptr made = new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, tlsParams_);
+    if (!ostrivel::CheckServerNameInHandshake(made->sslContext(), host)) {
+      tls_.erase(host);
+      return nullptr;
+    }
+    context = made;
+  }
+  return context;
 }
 
 std::string CosAPI::ObjectUrl(const std::string& bucket, const std::string& key) const {
@@ -152,10 +169,16 @@ CosResult CosAPI::PutObject(const PutObjectByStreamReq& request,
     const Poco::URI uri(url);
     const auto& settings = ostrivel::Settings::Get();
     std::unique_ptr<Poco::Net::HTTPClientSession> session;
-    if (uri.getScheme() == "https")
-      session = std::make_unique<Poco::Net::HTTPSClientSession>(uri.getHost(), uri.getPort(), tls_);
-    else
+    if (uri.getScheme() == "https") {
+      const auto tls = TlsFor(uri.getHost());
+      if (!tls) {
+        result.SetErrorMsg("the store's host name cannot be checked");
+        return result;
+      }
+      session = std::make_unique<Poco::Net::HTTPSClientSession>(uri.getHost(), uri.getPort(), tls);
+    } else {
       session = std::make_unique<Poco::Net::HTTPClientSession>(uri.getHost(), uri.getPort());
+    }
     session->setKeepAlive(false);
     session->setTimeout(Poco::Timespan(settings.connectTimeoutSeconds, 0),
                         Poco::Timespan(settings.writeTimeoutSeconds, 0),

@@ -1,6 +1,8 @@
 #pragma once
 #include <Poco/Net/Context.h>
 
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "cos_config.h"
@@ -28,8 +30,14 @@ class CosAPI {
   // The object's address: the endpoint of the bucket and region, "/", the key.
   std::string ObjectUrl(const std::string& bucket, const std::string& key) const;
 
+  // The TLS context of connections to `host`: the configured roots, and the host's name checked
+  // in the handshake; null when the name cannot be checked.
+  Poco::Net::Context::Ptr TlsFor(const std::string& host) const;
+
   CosConfig config_;
-  Poco::Net::Context::Ptr tls_;
+  Poco::Net::Context::Params tlsParams_;
+  mutable std::mutex tlsMutex_;
+  mutable std::map<std::string, Poco::Net::Context::Ptr> tls_;
 };
 
 }  // namespace qcloud_cos

@@ -22,7 +22,7 @@ class HostPathConfig : public IPathConfigMgr {
     std::error_code error;
     std::filesystem::path base = std::filesystem::temp_directory_path(error);
     if (error) base = "/tmp";
-    return (base / "maxhost" / "Documents" / "3ds Max 2023").wstring();
+    return ostrivel::WideFromPath(base / "maxhost" / "Documents" / "3ds Max 2023");
   }
 
  private:

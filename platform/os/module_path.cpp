@@ -22,7 +22,21 @@ std::string Absolute(std::string path) {
   return std::string(cwd) + "/" + path;
 }
 
+template <class Char>
+size_t FindFolderNameIn(std::basic_string_view<Char> path, std::basic_string_view<Char> folder) {
+  constexpr Char kSeparator = '/';
+  if (folder.empty()) return std::basic_string_view<Char>::npos;
+  for (size_t at = path.find(folder); at != std::basic_string_view<Char>::npos; at = path.find(folder, at + 1)) {
+    const size_t end = at + folder.size();
+    if ((at == 0 || path[at - 1] == kSeparator) && end < path.size() && path[end] == kSeparator) return at;
+  }
+  return std::basic_string_view<Char>::npos;
+}
+
 }  // namespace
+
+size_t FindFolderName(std::string_view path, std::string_view folder) { return FindFolderNameIn(path, folder); }
+size_t FindFolderName(std::wstring_view path, std::wstring_view folder) { return FindFolderNameIn(path, folder); }
 
 void* ModuleBaseOf(const void* address) {
   Dl_info info{};

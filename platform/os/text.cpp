@@ -30,6 +30,12 @@ bool DecodeOne(std::string_view text, size_t& i, char32_t& cp) {
   return true;
 }
 
+// The code point a wide character holds; U+FFFD for one that is none.
+char32_t CodePointOf(wchar_t wc) {
+  const auto cp = static_cast<char32_t>(wc);
+  return cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? kReplacement : cp;
+}
+
 }  // namespace
 
 std::wstring WideFromUtf8(std::string_view utf8) {
@@ -47,8 +53,7 @@ std::string Utf8FromWide(std::wstring_view wide) {
   std::string out;
   out.reserve(wide.size());
   for (wchar_t wc : wide) {
-    auto cp = static_cast<char32_t>(wc);
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
+    const char32_t cp = CodePointOf(wc);
     if (cp < 0x80) {
       out.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
@@ -78,6 +83,27 @@ std::wstring WideFromUtf16(std::u16string_view utf16) {
       out.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (utf16[++i] - 0xDC00)));
     } else {
       out.push_back(static_cast<wchar_t>(unit >= 0xD800 && unit <= 0xDFFF ? kReplacement : unit));
+    }
+  }
+  return out;
+}
+
+std::filesystem::path PathFromWide(std::wstring_view wide) {
+  return std::filesystem::path(Utf8FromWide(wide));
+}
+
+std::wstring WideFromPath(const std::filesystem::path& path) { return WideFromUtf8(path.native()); }
+
+std::u16string Utf16FromWide(std::wstring_view wide) {
+  std::u16string out;
+  out.reserve(wide.size());
+  for (wchar_t wc : wide) {
+    const char32_t cp = CodePointOf(wc);
+    if (cp < 0x10000) {
+      out.push_back(static_cast<char16_t>(cp));
+    } else {
+      out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
     }
   }
   return out;

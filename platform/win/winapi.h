@@ -76,6 +76,13 @@ WINHOST_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 WINHOST_API BOOL DisableThreadLibraryCalls(HMODULE module);
 // The program's own module for a null name; named modules are not looked up here (null).
 WINHOST_API HMODULE GetModuleHandleW(LPCWSTR moduleName);
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_PIN = 0x1;
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x2;
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x4;
+// With FROM_ADDRESS, the module that holds the address `moduleName`: PIN keeps it loaded until the
+// process ends, whatever unloads it; without UNCHANGED_REFCOUNT it counts one more load. Names are
+// not looked up here (FALSE).
+WINHOST_API BOOL GetModuleHandleExW(DWORD flags, LPCWSTR moduleName, HMODULE* module);
 // Opens a URL (verb "open") with the configured opener; returns a value above 32 on success.
 WINHOST_API HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters,
                                     LPCWSTR directory, int show);

@@ -1,5 +1,6 @@
 #include "winapi.h"
 
+#include <dlfcn.h>
 #include <link.h>
 
 #include <algorithm>
@@ -47,6 +48,23 @@ WINHOST_API HMODULE GetModuleHandleW(LPCWSTR moduleName) {
       },
       &inProgram);
   return WinhostModuleOf(inProgram);
+}
+
+WINHOST_API BOOL GetModuleHandleExW(DWORD flags, LPCWSTR moduleName, HMODULE* module) {
+  if (module) *module = nullptr;
+  if (!module || !(flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) ||
+      (flags & GET_MODULE_HANDLE_EX_FLAG_PIN && flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT))
+    return FALSE;
+  const HMODULE found = WinhostModuleOf(moduleName);
+  const std::string path = found ? ostrivel::ModulePathOf(moduleName) : std::string();
+  if (path.empty()) return FALSE;
+  if (!(flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT)) {
+    // One more reference to the loaded module; pinned, it never goes.
+    const int pin = flags & GET_MODULE_HANDLE_EX_FLAG_PIN ? RTLD_NODELETE : 0;
+    if (!dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | pin)) return FALSE;
+  }
+  *module = found;
+  return TRUE;
 }
 
 WINHOST_API HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR, int) {

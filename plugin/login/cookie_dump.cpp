@@ -1,15 +1,14 @@
 // The cookie dump: deleting the cookie file, writing a record per cookie, the refresh-user script.
 #include "cookie_dump.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <iostream>
 
+#include "cookie_record.h"
 #include "main_thread_calls.h"
 #include "maxsdk.h"
+#include "module_path.h"
 #include "plugin_module.h"
+#include "secret_file.h"
 #include "session_cookie.h"
 #include "settings.h"
 #include "text.h"
@@ -26,26 +25,8 @@ std::wstring PluginPath() {
   return path;
 }
 
-std::string CookieFilePath() { return ostrivel::CookieFilePathFor(ostrivel::Utf8FromWide(PluginPath())); }
-
-std::string Field(const cef_string_t& text) { return ostrivel::Utf8FromWide(text.str); }
-
-// The file holds the session secret: made for its owner only.
-bool AppendToFile(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  return done == bytes.size();
-}
+// The data folder of this library's tree, where the cookie file lies; empty when it has none.
+std::string DataFolder() { return ostrivel::DataFolderFor(ostrivel::Utf8FromWide(PluginPath())); }
 
 void RunRefreshUserScript() {
   const std::wstring script = RefreshScriptPathFor(PluginPath());
@@ -58,15 +39,8 @@ void ReportNotWritten() { std::cerr << "Failed to open the file for appending." 
 
 }  // namespace
 
-std::string CookieRecord(const CefCookie& cookie) {
-  return "Cookie Name: " + Field(cookie.name) + "\r\n" +
-         "Cookie Value: " + Field(cookie.value) + "\r\n" +
-         "Cookie Domain: " + Field(cookie.domain) + "\r\n" +
-         "Cookie Path: " + Field(cookie.path) + "\r\n" + "\r\n";
-}
-
 std::wstring RefreshScriptPathFor(const std::wstring& libraryPath) {
-  const auto at = libraryPath.find(kScriptMarker);
+  const auto at = ostrivel::FindFolderName(libraryPath, kScriptMarker);
   if (at == std::wstring::npos) return std::wstring();
   return libraryPath.substr(0, at) + L"/" + kRefreshScript;
 }
@@ -77,12 +51,10 @@ int DumpCookiesToFile() {
     std::cerr << "Failed to get the global cookie manager." << std::endl;
     return 0;
   }
-  const std::string path = CookieFilePath();
-  if (!path.empty()) {
-    // An existence test that fails for another reason than absence leaves the file alone.
-    std::error_code error;
-    if (std::filesystem::exists(path, error)) std::filesystem::remove(path, error);
-  }
+  // Nothing is removed through a link; a failed removal is left to the writer, which replaces a
+  // file that is not exactly the user's own.
+  const std::string folder = DataFolder();
+  if (!folder.empty()) ostrivel::RemoveSecretFile(folder, ostrivel::kCookieFileInDataFolder);
   PrepareMainThreadCalls();
   manager->VisitAllCookies(new CookieHelper());
   return 0;
@@ -90,18 +62,15 @@ int DumpCookiesToFile() {
 
 bool CookieHelper::Visit(const CefCookie& cookie, int, int, bool&) {
   try {
-    const std::string path = CookieFilePath();
-    if (path.empty()) {
+    const std::string folder = DataFolder();
+    // The file holds the session secret: only the user's own file, never through a link.
+    if (folder.empty() ||
+        !ostrivel::AppendToSecretFile(folder, ostrivel::kCookieFileInDataFolder, CookieRecord(cookie))) {
       ReportNotWritten();
       return true;
     }
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    if (error || !AppendToFile(path, CookieRecord(cookie))) {
-      ReportNotWritten();
-      return true;
-    }
-    if (Field(cookie.domain) == ostrivel::Settings::Get().cookieDomain && Field(cookie.name) == kSessionCookieName)
+    if (CefString(&cookie.domain).ToString() == ostrivel::Settings::Get().cookieDomain &&
+        CefString(&cookie.name).ToString() == kSessionCookieName)
       RunRefreshUserScript();
     std::cout << "String has been appended to file." << std::endl;
   } catch (...) {

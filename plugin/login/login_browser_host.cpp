@@ -29,6 +29,11 @@ int LoginBrowserHost::StartBrowserProcess(HMODULE module, int* exitCode, const s
     MessageBoxW(nullptr, L"Error", L"Cannot initialize framework", MB_OK);
     return -1;
   }
+  // The framework keeps the application object, and may call it, until the process ends: the code
+  // behind it, this library's, stays as long, whoever unloads the library.
+  HMODULE pinned = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                     reinterpret_cast<LPCWSTR>(module), &pinned);
   return 0;
 }
 
@@ -41,11 +46,6 @@ bool LoginBrowserHost::CreateLoginBrowser(HWND dialog, const std::wstring& url, 
   CefBrowserSettings browserSettings;
   return CefBrowserHost::CreateBrowser(windowInfo, handler.get(), url, browserSettings, nullptr, nullptr);
   // A refused handler dies with the local reference, leaving no current handler.
-}
-
-bool LoginBrowserHost::HasOpenLoginBrowser() {
-  const auto handler = SimpleHandler::Current();
-  return handler && handler->HasOpenMainBrowser();
 }
 
 void LoginBrowserHost::CloseLoginBrowsers() {

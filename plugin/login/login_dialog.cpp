@@ -1,8 +1,8 @@
 // The login dialog's window procedure and its initialisation: framework start-up and the browser.
 #include <cstdio>
-#include <filesystem>
 #include <stdexcept>
 
+#include "cefsdk.h"
 #include "cookie_dump.h"
 #include "login_browser_host.h"
 #include "login_dialog_state.h"
@@ -22,7 +22,8 @@ void ShowError(HWND owner, const wchar_t* caption) { MessageBoxW(owner, L"Error"
 // Beside the 3ds Max project folder: <its parent>/3dsMax/cookie.
 std::wstring BrowserCachePath() {
   const auto& folder = IPathConfigMgr::GetPathConfigMgr()->GetCurrentProjectFolder();
-  return (std::filesystem::path(folder.GetCStr()).parent_path() / "3dsMax" / "cookie").wstring();
+  const auto parent = ostrivel::PathFromWide(folder.GetCStr()).parent_path();
+  return ostrivel::WideFromPath(parent / "3dsMax" / "cookie");
 }
 
 std::wstring LoginPageUrl(int environment) {
@@ -76,7 +77,7 @@ void InitLoginDialog(LoginDialogState* state, HWND window) {
 
 namespace {
 
-INT_PTR HandleDialogMessage(HWND window, UINT message, LPARAM lParam) {
+INT_PTR HandleDialogMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* state = reinterpret_cast<LoginDialogState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   switch (message) {
     case WM_INITDIALOG:
@@ -90,13 +91,19 @@ INT_PTR HandleDialogMessage(HWND window, UINT message, LPARAM lParam) {
       CloseDialog(state, window);
       return TRUE;
     case WM_DESTROY:
-      if (LoginBrowserHost::HasOpenLoginBrowser()) LoginBrowserHost::CloseLoginBrowsers();
+      // Also when the browser does not exist yet: it is closed as it arrives.
+      LoginBrowserHost::CloseLoginBrowsers();
       if (state && state->dialog == window) {
         GetCOREInterface()->UnRegisterDlgWnd(window);
         state->dialog = nullptr;
       }
       return TRUE;
     case WM_COMMAND:
+      return TRUE;
+    case WM_LOGIN_BROWSER_FAILED:
+      // The window stays, empty, as after the other start-up failures.
+      ShowError(window, wParam == TS_LAUNCH_FAILED ? L"Cannot start browser helper program"
+                                                   : L"Browser helper program ended unexpectedly");
       return TRUE;
     case WM_LOGIN_PAGE_MESSAGE: {
       const auto* page = reinterpret_cast<const PageMessage*>(lParam);
@@ -113,11 +120,11 @@ INT_PTR HandleDialogMessage(HWND window, UINT message, LPARAM lParam) {
 
 }  // namespace
 
-INT_PTR LoginDialogProc(HWND window, UINT message, WPARAM, LPARAM lParam) {
+INT_PTR LoginDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto& status = LoginDialogState::Instance().statusText;
   std::snprintf(status, sizeof status, "Show Login Dialog - msg: %u", message);
   try {
-    return HandleDialogMessage(window, message, lParam);
+    return HandleDialogMessage(window, message, wParam, lParam);
   } catch (...) {
     return FALSE;  // nothing leaves into the window manager
   }

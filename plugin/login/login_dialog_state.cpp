@@ -9,6 +9,17 @@
 
 int LoginEnvironment = 0;
 
+namespace {
+
+// The scripting side calls from 3ds Max's main thread, the thread of its main window: a window
+// made on another thread would end with that thread and block every later sign-in.
+bool OnMaxMainThread() {
+  const HWND main = GetCOREInterface()->GetMAXHWnd();
+  return main && GetWindowThreadProcessId(main, nullptr) == GetCurrentThreadId();
+}
+
+}  // namespace
+
 LoginDialogState& LoginDialogState::Instance() {
   static LoginDialogState state;
   return state;
@@ -23,7 +34,7 @@ HWND LoginDialogState::Create() {
 }
 
 const char* LoginDialogState::OpenWithEnvironment(int environment) {
-  if (!dialog) {
+  if (!dialog && OnMaxMainThread()) {
     LoginEnvironment = environment;
     Create();
   }
@@ -31,10 +42,15 @@ const char* LoginDialogState::OpenWithEnvironment(int environment) {
 }
 
 HWND LoginDialogState::Show() {
+  if (!OnMaxMainThread()) return nullptr;
   std::snprintf(statusText, sizeof statusText, "%s", "Show Login Dialog");
   if (const HWND open = dialog) return open;
   std::snprintf(statusText, sizeof statusText, "%s", "Show Login Dialog start");
   return Create();
+}
+
+void LoginDialogState::DestroyForUnload() {
+  if (const HWND open = dialog) DestroyWindow(open);
 }
 
 bool LoginDialogState::DeliverPageMessage(const std::wstring& text, std::wstring* reply) {

@@ -20,9 +20,9 @@ SimpleHandler::SimpleHandler(bool viewsMode, LoginDialogState* dialogState)
 }
 
 SimpleHandler::~SimpleHandler() {
-  // Also when a newer handler became current meanwhile: then none is.
+  // Only while it is still current: a newer handler, of a newer dialog, stays current.
   std::lock_guard lock(currentMutex);
-  current = nullptr;
+  if (current == this) current = nullptr;
 }
 
 bool SimpleHandler::Release() const {
@@ -52,26 +52,22 @@ void SimpleHandler::OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString
 
 void SimpleHandler::SetHostWindowTitle(CefRefPtr<CefBrowser> browser, const CefString& title) {
   if (!browser || !browser->GetHost()) return;
-  SetWindowTextW(browser->GetHost()->GetWindowHandle(), title.c_str());
+  SetWindowTextW(browser->GetHost()->GetWindowHandle(), title.ToWString().c_str());
 }
 
 void SimpleHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
-  std::lock_guard lock(mutex_);
-  browsers_.push_back(browser);
-  if (awaitingFirstBrowser_) {
-    mainBrowser_ = browser;
-    awaitingFirstBrowser_ = false;
+  bool dialogGone;
+  {
+    std::lock_guard lock(mutex_);
+    browsers_.push_back(browser);
+    dialogGone = closeRequested_;
   }
-}
-
-bool SimpleHandler::DoClose(CefRefPtr<CefBrowser>) {
-  std::lock_guard lock(mutex_);
-  closing_ = true;
-  return false;
+  // Its dialog went before it came: it goes at once.
+  if (dialogGone) CefPostTask(TID_UI, base::BindOnce(&SimpleHandler::CloseBrowsers, this, true));
 }
 
 void SimpleHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
-  CefRefPtr<CefBrowser> released, lastMain;
+  CefRefPtr<CefBrowser> released;
   {
     std::lock_guard lock(mutex_);
     for (auto it = browsers_.begin(); it != browsers_.end(); ++it) {
@@ -81,9 +77,8 @@ void SimpleHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
         break;
       }
     }
-    if (browsers_.empty()) lastMain.swap(mainBrowser_);
   }
-  // References go outside the lock: a browser's last release may call back here.
+  // The reference goes outside the lock: a browser's last release may call back here.
 }
 
 void SimpleHandler::OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, ErrorCode errorCode,
@@ -92,7 +87,19 @@ void SimpleHandler::OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, Erro
   // Other failures: the browser shows what it shows; no page of our own.
 }
 
+void SimpleHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser>, TerminationStatus status) {
+  // Posted, not sent: the browser's thread does not wait for the user to read the box.
+  if (!dialogState_ || CloseRequested()) return;
+  if (const HWND dialog = dialogState_->dialog)
+    PostMessageW(dialog, WM_LOGIN_BROWSER_FAILED, static_cast<WPARAM>(status), 0);
+}
+
 void SimpleHandler::CloseBrowsers(bool force) {
+  {
+    // Browsers that arrive later close as they come.
+    std::lock_guard lock(mutex_);
+    closeRequested_ = true;
+  }
   if (!CefCurrentlyOn(TID_UI)) {
     CefPostTask(TID_UI, base::BindOnce(&SimpleHandler::CloseBrowsers, this, force));
     return;
@@ -106,9 +113,9 @@ std::list<CefRefPtr<CefBrowser>> SimpleHandler::CopyBrowserList() {
   return browsers_;
 }
 
-bool SimpleHandler::HasOpenMainBrowser() {
+bool SimpleHandler::CloseRequested() {
   std::lock_guard lock(mutex_);
-  return !closing_ && mainBrowser_;
+  return closeRequested_;
 }
 
 bool SimpleHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
@@ -123,10 +130,11 @@ bool SimpleHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<Ce
       for (size_t i = 0; i < count; ++i) text += args->GetString(i).ToWString();
     }
     std::wstring reply;
-    if (dialogState_) {
-      result = dialogState_->DeliverPageMessage(text.substr(0, text.find(L'\0')), &reply);
-    } else {
+    if (!dialogState_) {
       reply = kInvalidPlugin;
+    } else if (!CloseRequested()) {
+      // A page whose dialog is gone speaks to no dialog: the open one is another's.
+      result = dialogState_->DeliverPageMessage(text.substr(0, text.find(L'\0')), &reply);
     }
     CefRefPtr<CefProcessMessage> answer = CefProcessMessage::Create(kAnswerName);
     answer->GetArgumentList()->SetSize(1);

@@ -11,7 +11,8 @@ class LoginDialogState;
 class SimpleHandler : public CefClient,
                       public CefDisplayHandler,
                       public CefLifeSpanHandler,
-                      public CefLoadHandler {
+                      public CefLoadHandler,
+                      public CefRequestHandler {
  public:
   SimpleHandler(bool viewsMode, LoginDialogState* dialogState);
   ~SimpleHandler() override;
@@ -22,6 +23,7 @@ class SimpleHandler : public CefClient,
   CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
   CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+  CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                 CefProcessId sourceProcess,
                                 CefRefPtr<CefProcessMessage> message) override;
@@ -29,17 +31,20 @@ class SimpleHandler : public CefClient,
   void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) override;
 
   void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
-  bool DoClose(CefRefPtr<CefBrowser> browser) override;
   void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
 
   void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, ErrorCode errorCode,
                    const CefString& errorText, const CefString& failedUrl) override;
 
-  // Closes every listed browser on the UI thread (posts itself there from elsewhere).
+  // The helper program did not start, or its renderer ended: the dialog says so.
+  void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, TerminationStatus status) override;
+
+  // Closes every listed browser on the UI thread (posts itself there from elsewhere), and every
+  // browser of this handler that is still to come, as it comes.
   void CloseBrowsers(bool force);
   std::list<CefRefPtr<CefBrowser>> CopyBrowserList();
-  // Not closing and a main browser: what the dialog asks before closing.
-  bool HasOpenMainBrowser();
+  // The dialog asked for the browsers to close: its page messages reach no dialog any more.
+  bool CloseRequested();
   static void SetHostWindowTitle(CefRefPtr<CefBrowser> browser, const CefString& title);
 
   void AddRef() const override { refCount_.fetch_add(1, std::memory_order_relaxed); }
@@ -52,12 +57,10 @@ class SimpleHandler : public CefClient,
   bool TryAddRef() const;
 
   const bool viewsMode_;
-  // Changed on the UI thread; the lock makes the main thread's reads safe.
+  // The list changes on the UI thread, the close request comes from the dialog's: both under the lock.
   std::mutex mutex_;
   std::list<CefRefPtr<CefBrowser>> browsers_;
-  bool closing_ = false;
-  CefRefPtr<CefBrowser> mainBrowser_;
-  bool awaitingFirstBrowser_ = true;
+  bool closeRequested_ = false;
   LoginDialogState* const dialogState_;
   mutable std::atomic<int32_t> refCount_{0};
 };

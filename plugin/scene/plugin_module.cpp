@@ -28,6 +28,9 @@ BOOL APIENTRY DllMain(HMODULE module, DWORD reason, LPVOID) {
     }
     DisableThreadLibraryCalls(pluginModule);
   } else if (reason == DLL_PROCESS_DETACH) {
+    // A window left open would call into code that is gone. (Once the browser framework has
+    // started, the library is pinned and stays until the process ends.)
+    LoginDialogState::Instance().DestroyForUnload();
     ReleaseMainThreadCalls();
     LoginBrowserHost::Clear();
   }

@@ -187,6 +187,21 @@ TEST_F(Browsers, FailedLoadsReportTheirError) {
   EXPECT_TRUE(untrusted.Requests().empty());
 }
 
+TEST_F(Browsers, TheServersNameIsCheckedInItsAlternativeNamesOnly) {
+  for (const auto& c : testsupport::kNameCheckCases) {
+    SCOPED_TRACE(c.what);
+    testsupport::PageServer named(testsupport::ProcessCa().IssueServerCert(c.commonName, c.altNames));
+    named.Page("/", "<p>named</p>");
+    const size_t before = client->Events().size();
+    OpenUrl(named.Url("/", c.host));
+    const auto events = client->Events();
+    const bool refused = std::find(events.begin() + static_cast<std::ptrdiff_t>(before), events.end(),
+                                   "error:-200:ERR_CERT_COMMON_NAME_INVALID") != events.end();
+    EXPECT_EQ(refused, !c.accepted);
+    EXPECT_EQ(named.RequestsTo("/").size(), c.accepted ? 1u : 0u);
+  }
+}
+
 TEST_F(Browsers, IframesWithSourcesAreFetchedAndGetTheirOwnFrames) {
   server.Page("/inner", "<script>var where = 'fetched';</script>");
   const int b = Open("<script>var where = 'main';</script><iframe src='inner' name='in'></iframe>"
@@ -220,10 +235,21 @@ TEST_F(Browsers, ARendererThatDiesDoesNotHangTheBrowserProcess) {
   std::string out(64, '\0');
   EXPECT_EQ(-1, CefHost_RunScript(b, main, "x", out.data(), 64, 600000));
   EXPECT_EQ(-1, CefHost_RendererPid(b));
+  // The framework tells the client; closing a browser ends its renderer without a word.
+  EXPECT_TRUE(client->WaitFor([&] {
+    const auto& events = client->EventsLocked();
+    return std::find(events.begin(), events.end(), "terminated:" + std::to_string(TS_PROCESS_WAS_KILLED)) !=
+           events.end();
+  }));
   client->Browser(0)->GetHost()->CloseBrowser(true);
   EXPECT_TRUE(client->WaitFor([&] { return client->EventsLocked().back() == "beforeclose"; }));
   const int again = Open("<script>var y = 2;</script>", "/again");
   EXPECT_EQ("2", Run(again, Frames(again).at(0), "y"));
+  client->Browser(0)->GetHost()->CloseBrowser(true);
+  EXPECT_TRUE(client->WaitFor([&] { return client->EventsLocked().back() == "beforeclose"; }));
+  const auto events = client->Events();
+  EXPECT_EQ(1, std::count_if(events.begin(), events.end(),
+                             [](const std::string& e) { return e.rfind("terminated:", 0) == 0; }));
 }
 
 }  // namespace

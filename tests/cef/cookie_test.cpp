@@ -83,6 +83,14 @@ TEST_F(CookieLoads, CookiesOfEveryHopAreStoredAndSentBack) {
   EXPECT_EQ("session=s1; hop=1; wide=w", server.RequestsTo("/pub/next")[0].Header("Cookie"));
 }
 
+// A marker task posted after what was asked of the UI thread: once it ran, all that has.
+bool UiTasksRan() {
+  std::promise<void> marker;
+  auto ran = marker.get_future();
+  CefPostTask(TID_UI, base::BindOnce(+[](std::promise<void>* m) { m->set_value(); }, &marker));
+  return ran.wait_for(std::chrono::milliseconds(testsupport::kWaitMs)) == std::future_status::ready;
+}
+
 class RecordingVisitor : public CefCookieVisitor {
  public:
   explicit RecordingVisitor(testsupport::RecordingClient* waitOn) : waitOn_(waitOn) {}
@@ -110,17 +118,36 @@ TEST_F(CookieLoads, TheGlobalManagerVisitsOnTheUiThreadInFirstSetOrder) {
   ASSERT_TRUE(manager);
   CefRefPtr<RecordingVisitor> visitor = new RecordingVisitor(client.get());
   ASSERT_TRUE(manager->VisitAllCookies(visitor));
-  // A marker task after the visit: once it ran, the visit has.
-  std::promise<void> marker;
-  auto ran = marker.get_future();
-  CefPostTask(TID_UI, base::BindOnce(+[](std::promise<void>* m) { m->set_value(); }, &marker));
-  ASSERT_EQ(std::future_status::ready, ran.wait_for(std::chrono::milliseconds(testsupport::kWaitMs)));
+  ASSERT_TRUE(UiTasksRan());
   std::lock_guard lock(visitor->mutex);
   EXPECT_EQ((std::vector<std::string>{"z=1@127.0.0.1/ 0/4", "drop=2@127.0.0.1/ 1/4", "vadem-jwt=token@127.0.0.1/ 2/4",
                                       "late=3@.example.com/ 3/4"}),
             visitor->visits);
   EXPECT_TRUE(visitor->onUi);
   EXPECT_EQ(std::string::npos, Cookies().find("drop"));
+}
+
+// A visitor sees the framework's structs: an empty field holds no text at all.
+TEST_F(CookieLoads, AnEmptyValueReachesTheVisitorWithoutText) {
+  struct CopyingVisitor : CefCookieVisitor {
+    bool Visit(const CefCookie& cookie, int, int, bool&) override {
+      cookies.push_back(cookie);
+      return true;
+    }
+    std::vector<CefCookie> cookies;  // touched on the UI thread only until the marker ran
+    IMPLEMENT_REFCOUNTING(CopyingVisitor);
+  };
+  ASSERT_EQ(1, CefHost_SetCookie("https://a.example.com/", "empty=; Path=/"));
+  CefRefPtr<CopyingVisitor> visitor = new CopyingVisitor();
+  ASSERT_TRUE(CefCookieManager::GetGlobalManager(nullptr)->VisitAllCookies(visitor));
+  ASSERT_TRUE(UiTasksRan());
+  ASSERT_EQ(1u, visitor->cookies.size());
+  const CefCookie& cookie = visitor->cookies[0];
+  EXPECT_EQ(nullptr, cookie.value.str);
+  EXPECT_EQ(0u, cookie.value.length);
+  EXPECT_EQ("empty", CefString(&cookie.name).ToString());
+  EXPECT_EQ("a.example.com", CefString(&cookie.domain).ToString());
+  EXPECT_EQ("/", CefString(&cookie.path).ToString());
 }
 
 TEST_F(CookieLoads, NoManagerWhenTheStandInOffersNone) {

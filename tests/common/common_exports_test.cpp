@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <fstream>
 #include <future>
 #include <regex>
 
@@ -208,6 +209,47 @@ TEST_F(GraphqlExports, CookieIsReadAfreshAndNeverPrinted) {
   EXPECT_EQ(reqs[1].Header("Cookie"), "a=1;b=;");
 }
 
+// The library reads the cookie file below the first folder of its path named exactly
+// "bpy_ostrivel"; a file where a mere substring would lead is never read.
+TEST_F(GraphqlExports, CookieFileFollowsTheWholeDataFolderName) {
+  const struct {
+    const char* libraryFolder;  // below a fresh folder
+    const char* dataFolder;     // where the cookie file is read from; null: none is
+    const char* decoy;          // where a substring search would look; null: nowhere else
+  } cases[] = {
+      {"bpy_ostrivel/bin", "bpy_ostrivel", nullptr},
+      {"bpy_ostrivel_old/x/bpy_ostrivel/bin", "bpy_ostrivel_old/x/bpy_ostrivel", "bpy_ostrivel"},
+      {"bpy_ostrivel/x/bpy_ostrivel/bin", "bpy_ostrivel", nullptr},
+      {"my_bpy_ostrivel/bin", nullptr, "my_bpy_ostrivel"},
+      {"lib/bin", nullptr, nullptr},
+      {"Bpy_Ostrivel/bin", nullptr, nullptr},
+  };
+  const auto writeCookie = [](const fs::path& dataFolder, const std::string& value) {
+    const fs::path file = dataFolder / "temp_data" / "cookies" / "OstrivelCookie.txt";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << CookieRecord("sid", value, ".ostrivel.example");
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.libraryFolder);
+    service().Reset();
+    lib.reset();
+    const fs::path base = NewTempDir("layout");
+    const fs::path bin = base / c.libraryFolder;
+    fs::create_directories(bin);
+    for (const char* f : {"ostrivel_common.so", "libwinhost.so"}) fs::copy_file(BuildBin() / f, bin / f);
+    if (c.dataFolder) writeCookie(base / c.dataFolder, "right");
+    if (c.decoy) writeCookie(base / c.decoy, "wrong");
+    lib = std::make_unique<LoadedLibrary>(bin / "ostrivel_common.so");
+    testing::internal::CaptureStdout();
+    Export<DeleteUserStreamFn>("DeleteUserStream")(0, "s");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const auto reqs = service().Requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].Header("Cookie"), c.dataFolder ? "sid=right;" : "");
+    EXPECT_EQ(out, c.dataFolder ? "" : "cookie file not found, 请先登录\n");
+  }
+}
+
 TEST_F(GraphqlExports, NullTextsReadAsEmpty) {
   Export<CreateStreamBranchFn>("CreateStreamBranch")(0, nullptr, nullptr, nullptr);
   EXPECT_EQ(LastDocument(),
@@ -242,6 +284,19 @@ TEST_F(CommonLibTest, UntrustedCertificateFailsLikeNoHost) {
   EXPECT_EQ(Take(Export<GetUserStreamsFn>("GetUserStreams")(0, 1)), "");
   EXPECT_STREQ(Export<SendRenderCommitFn>("SendRenderCommit")(0, "c"), "Failed");
   EXPECT_TRUE(impostor.Requests().empty());
+}
+
+TEST_F(CommonLibTest, TheServersNameIsCheckedInItsAlternativeNamesOnly) {
+  for (const auto& c : kNameCheckCases) {
+    SCOPED_TRACE(c.what);
+    ServiceStandIn named(ServiceWorld::Get().ca().IssueServerCert(c.commonName, c.altNames));
+    named.SetDefault({200, "{\"data\":{}}"});
+    setenv("OSTRIVEL_HOST_PRODUCTION", named.host(c.host).c_str(), 1);
+    Reload();
+    setenv("OSTRIVEL_HOST_PRODUCTION", service().host().c_str(), 1);
+    EXPECT_EQ(Take(Export<GetUserStreamsFn>("GetUserStreams")(0, 1)), c.accepted ? "{\"data\":{}}" : "");
+    EXPECT_EQ(named.Requests().size(), c.accepted ? 1u : 0u);
+  }
 }
 
 TEST_F(CommonLibTest, RefusedConnectionFailsAtOnce) {

@@ -426,6 +426,21 @@ TEST_F(ObjectExports, UntrustedStoreIsNotTalkedTo) {
   EXPECT_TRUE(impostor.server().Requests().empty());
 }
 
+TEST_F(ObjectExports, TheStoresNameIsCheckedInItsAlternativeNamesOnly) {
+  for (const auto& c : kNameCheckCases) {
+    SCOPED_TRACE(c.what);
+    ObjectStoreStandIn named(ServiceWorld::Get().ca().IssueServerCert(c.commonName, c.altNames));
+    setenv("OSTRIVEL_COS_ENDPOINT", named.Endpoint(c.host).c_str(), 1);
+    Reload();
+    setenv("OSTRIVEL_COS_ENDPOINT", store().Endpoint().c_str(), 1);
+    testing::internal::CaptureStdout();
+    // The store knows none of the credentials: what it is sent fails, but it is sent.
+    EXPECT_EQ(Upload(2, "s", std::string(0x100001, 'u'), 0), "Error: Upload to COS failed");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(named.server().Requests().empty(), !c.accepted);
+  }
+}
+
 TEST_F(ObjectExports, StreamFactoriesComeAndGo) {
   auto& opener = Poco::URIStreamOpener::defaultOpener();
   auto unregister = Export<UnregisterHTTPStreamFactoryFn>("UnregisterHTTPStreamFactory");

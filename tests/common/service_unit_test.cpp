@@ -47,12 +47,24 @@ TEST(JsonInt, ConvertsLikeTheReplyReader) {
     EXPECT_THROW(ostrivel::http::JsonInt(json::parse(text)), std::out_of_range) << text;
 }
 
-TEST(CookieFilePath, UsesFirstDataFolderCaseSensitive) {
-  using ostrivel::CookieFilePathFor;
-  EXPECT_EQ(CookieFilePathFor("/a/bpy_ostrivel/x/bpy_ostrivel/lib.so"),
-            "/a/bpy_ostrivel/temp_data/cookies/OstrivelCookie.txt");
-  EXPECT_EQ(CookieFilePathFor("/a/BPY_ostrivel/lib.so"), "");
-  EXPECT_EQ(CookieFilePathFor("/a/lib.so"), "");
+TEST(CookieFilePath, UsesTheFirstFolderNamedAsTheDataFolder) {
+  const struct {
+    const char* library;
+    const char* cookieFile;
+  } cases[] = {
+      {"/a/bpy_ostrivel/bin/lib.so", "/a/bpy_ostrivel/temp_data/cookies/OstrivelCookie.txt"},
+      {"bpy_ostrivel/lib.so", "bpy_ostrivel/temp_data/cookies/OstrivelCookie.txt"},
+      {"/a/bpy_ostrivel/x/bpy_ostrivel/lib.so", "/a/bpy_ostrivel/temp_data/cookies/OstrivelCookie.txt"},
+      // Inside another folder's name the marker is no folder of its own.
+      {"/a/bpy_ostrivel_old/b/bpy_ostrivel/lib.so", "/a/bpy_ostrivel_old/b/bpy_ostrivel/temp_data/cookies/OstrivelCookie.txt"},
+      {"/a/my_bpy_ostrivel/lib.so", ""},
+      {"/a/bpy_ostrivel_old/lib.so", ""},
+      {"/a/bpy_ostrivel", ""},  // a file, not a folder
+      {"/a/BPY_ostrivel/lib.so", ""},
+      {"/a/lib.so", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ostrivel::CookieFilePathFor(c.library), c.cookieFile) << c.library;
 }
 
 struct CookieCase {

@@ -219,9 +219,14 @@ TEST_F(StartupPlugin, StartScriptBesideTheExtCFolder) {
     const char* script;  // below the tree's root; null when nothing is filed in
   } cases[] = {
       {"tools/ext_c/plugins", "tools//ostrivel_start.py"},
+      {"ext_c", "/ostrivel_start.py"},
       {"a/ext_c/b/ext_c/plugins", "a//ostrivel_start.py"},
+      // The marker inside another folder's name counts for nothing, above or below.
+      {"next_chapter/ext_c/plugins", "next_chapter//ostrivel_start.py"},
+      {"next_chapter/plugins", nullptr},
+      {"myext_c", nullptr},
+      {"tools/ext_c_old/plugins", nullptr},
       {"tools/EXT_C/plugins", nullptr},
-      {"myext_c", "my/ostrivel_start.py"},
       {"plugins", nullptr},
   };
   for (const auto& c : cases) {

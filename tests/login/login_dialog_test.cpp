@@ -1,7 +1,10 @@
 // The login dialog through the plug-in's exports, with a real helper process and pages over HTTPS.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "cefhost_control.h"
 #include "login_fixture.h"
@@ -151,6 +154,104 @@ TEST_F(LoginTest, BrowserCreationIsTriedElevenTimesWithTenPauses) {
     EXPECT_EQ(BrowserCount(), c.browsers);
     ASSERT_TRUE(CloseByUser(dialog));
   }
+}
+
+// A helper program that is missing, may not run, or ends at once: the window says so in the
+// product's own box, stays open without a page, and closes as usual.
+TEST_F(LoginTest, AHelperProgramThatCannotServeIsReported) {
+  const fs::path helper = bin / "max_ostrivel_webprocess";
+  const struct {
+    const char* what;
+    void (*spoil)(const fs::path& helper);
+    const char* caption;
+  } cases[] = {
+      {"missing", [](const fs::path& h) { fs::remove(h); }, "Cannot start browser helper program"},
+      {"not executable",
+       [](const fs::path& h) { fs::permissions(h, fs::perms::owner_read | fs::perms::owner_write); },
+       "Cannot start browser helper program"},
+      {"ends at once",
+       [](const fs::path& h) {
+         fs::remove(h);
+         std::ofstream(h) << "#!/bin/sh\nexit 3\n";
+         fs::permissions(h, fs::perms::owner_all);
+       },
+       "Browser helper program ended unexpectedly"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::copy_file(BuildBin() / "max_ostrivel_webprocess", helper, fs::copy_options::overwrite_existing);
+    c.spoil(helper);
+    WinHost_ClearRecords();
+    void* dialog = OpenDialog(0);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(RunUntil([] { return WinHost_MessageBoxCount() > 0; }));
+    EXPECT_EQ(Box(0), std::string(c.caption) + "\tError");
+    EXPECT_EQ(WinHost_MessageBoxOwner(0), dialog);
+    EXPECT_EQ(WinHost_MessageBoxType(0), static_cast<int>(MB_OK));
+    EXPECT_TRUE(IsWindow(static_cast<HWND>(dialog)));
+    int browser = 0;
+    EXPECT_EQ(CefHost_ListBrowsers(&browser, 1), 1);
+    EXPECT_EQ(CefHost_RendererPid(browser), -1);
+    ASSERT_TRUE(CloseByUser(dialog));
+    EXPECT_EQ(WinHost_MessageBoxCount(), 1);
+  }
+}
+
+// The scripting side unloads the library while its window is open. Once the browser framework
+// runs with the library's objects, the library stays and the window works on; before that, the
+// window goes with the library.
+TEST_F(LoginTest, UnloadingWithTheWindowOpenKeepsTheLibraryOnceTheFrameworkRuns) {
+  void* dialog = OpenDialog(0);
+  ASSERT_NE(WaitForLoginBrowser(), 0);
+  const std::string path = (bin / "max_ostrivel_2023.so").string();
+  plugin->Close();
+  void* still = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_NE(still, nullptr);
+  if (still) dlclose(still);
+  ASSERT_TRUE(CloseByUser(dialog));
+  // Its exports answer as before.
+  void* again = OpenDialog(0);
+  ASSERT_NE(again, nullptr);
+  ASSERT_NE(WaitForLoginBrowser(), 0);
+  ASSERT_TRUE(CloseByUser(again));
+}
+
+TEST_F(LoginTest, UnloadingWithAnEmptyWindowTakesTheWindowAlong) {
+  CefHost_FailInitialize(1);
+  void* dialog = OpenDialog(0);
+  ASSERT_TRUE(IsWindow(static_cast<HWND>(dialog)));
+  const std::string path = (bin / "max_ostrivel_2023.so").string();
+  plugin->Close();
+  CefHost_FailInitialize(0);
+  EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+  EXPECT_FALSE(IsWindow(static_cast<HWND>(dialog)));
+  EXPECT_FALSE(MaxHost_IsDialogRegistered(dialog));
+  EXPECT_EQ(WinHost_UserClose(dialog), 0);
+  MaxHost_RunMainLoop(0);
+}
+
+// The scripting side calls from 3ds Max's main thread. A call from a thread that then ends leaves
+// no window behind to block the next sign-in: it is refused.
+TEST_F(LoginTest, CallsOffTheMainThreadAreRefused) {
+  MaxHost_MainWindow();  // 3ds Max's main window exists from start-up, on its main thread
+  const int windows = WinHost_WindowCount();
+  std::string cookie = "<none>";
+  uint64_t shown = 1;
+  std::thread([&] {
+    cookie = GetUserCookie(1);
+    shown = ShowLoginDialog();
+  }).join();
+  EXPECT_EQ(cookie, "");
+  EXPECT_EQ(shown, 0u);
+  EXPECT_EQ(WinHost_WindowCount(), windows);
+  EXPECT_STREQ(HelloWorld(), "");
+  // The main thread signs in as ever, on the production host: the refused call changed nothing.
+  void* dialog = reinterpret_cast<void*>(static_cast<uintptr_t>(ShowLoginDialog()));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(IsWindow(static_cast<HWND>(dialog)));
+  ASSERT_NE(WaitForLoginBrowser(), 0);
+  EXPECT_EQ(hosts[0]->RequestsTo(kLoginPath).size(), 1u);
+  ASSERT_TRUE(CloseByUser(dialog));
 }
 
 TEST_F(LoginTest, BrowserFillsTheDialogAndFollowsItsSize) {

@@ -1,9 +1,15 @@
 // Signing in end to end: the page's "success" closes the dialog and dumps every cookie into the
 // cookie file; the refresh-user script follows the session cookie's record.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "cefhost_control.h"
@@ -62,7 +68,7 @@ TEST_F(SignInTest, SuccessWritesEveryCookieThenRunsTheRefreshScriptOnce) {
   ASSERT_TRUE(RunUntil([] { return MaxHost_FileInCount() >= 1; }));
   MaxHost_RunMainLoop(0);
   EXPECT_EQ(MaxHost_FileInCount(), 1);
-  // The tree's root is <temp>/EXT_C-n: the script lies before the marker.
+  // The tree's root is <base>/EXT_C: the script lies before the marker.
   const std::string rootText = root.string();
   EXPECT_EQ(std::string(MaxHost_FileIn(0)),
             rootText.substr(0, rootText.rfind("EXT_C")) + "/ostrivel_refresh_user.py");
@@ -149,6 +155,194 @@ TEST_F(SignInTest, UnwritableCookieFolderLosesTheRecordsOnly) {
   MaxHost_RunMainLoop(0);
   EXPECT_EQ(MaxHost_FileInCount(), 0);
 }
+
+// Keeps a file from being removed while it can still be appended to, as a file in a folder the
+// user may not change, or an append-only file, would be.
+class Undeletable {
+ public:
+  explicit Undeletable(const fs::path& file) : file_(file) {
+    if (geteuid() != 0) {
+      fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+      ok_ = true;
+      return;
+    }
+    // Nothing stops root but the file's own append-only flag.
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags |= FS_APPEND_FL;
+      ok_ = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0) close(fd);
+  }
+  ~Undeletable() {
+    if (!ok_) return;
+    if (geteuid() != 0) {
+      fs::permissions(file_.parent_path(), fs::perms::owner_all);
+      return;
+    }
+    const int fd = open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_APPEND_FL;
+      ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd >= 0) close(fd);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  fs::path file_;
+  bool ok_ = false;
+};
+
+void WriteText(const fs::path& file, const std::string& text, fs::perms mode) {
+  std::ofstream(file, std::ios::binary) << text;
+  fs::permissions(file, mode);
+}
+
+// Another user's file: root hands it to nobody; others cannot, and it stays theirs.
+void GiveAway(const fs::path& file) {
+  if (geteuid() == 0) {
+    EXPECT_EQ(chown(file.c_str(), 65534, 65534), 0);
+  }
+}
+
+// The session secret lands only in a regular file of the user's own, mode 0600, at the cookie
+// file's place: a link there is replaced, a linked folder is not written through, and a file of
+// another mode or owner that cannot be replaced gets nothing.
+TEST_F(SignInTest, TheSecretGoesOnlyIntoAFileOfTheUsersOwn) {
+  using P = fs::perms;
+  const fs::path file = tree->CookieFile();
+  const fs::path cookies = file.parent_path();
+  const fs::path elsewhere = base / "elsewhere";
+  const std::string stale = "stale\r\n";
+  const P own = P::owner_read | P::owner_write;
+  const P readable = own | P::group_read | P::others_read;
+  const P writable = readable | P::group_write | P::others_write;
+  const struct Case {
+    const char* what;
+    std::function<void()> plant;
+    bool undeletable;      // the file at the cookie file's place cannot be removed
+    const char* kept;      // a file below `elsewhere` that keeps its text ("" for none)
+    const char* keptText;
+    bool written;          // the records land in a file of the user's own, mode 0600
+    bool staleKept;        // its old text stays before them (it was such a file already)
+  } cases[] = {
+      {"dangling link", [&] { fs::create_symlink(elsewhere / "planted.txt", file); }, false, "", "", true, false},
+      {"link to a file",
+       [&] {
+         WriteText(elsewhere / "victim.txt", "victim", own);
+         fs::create_symlink(elsewhere / "victim.txt", file);
+       },
+       false, "victim.txt", "victim", true, false},
+      {"linked folder",
+       [&] {
+         fs::create_directory(elsewhere / "shared");
+         fs::permissions(elsewhere / "shared", P::all | P::sticky_bit);
+         WriteText(elsewhere / "shared" / "OstrivelCookie.txt", "other", writable);
+         GiveAway(elsewhere / "shared" / "OstrivelCookie.txt");
+         fs::remove(cookies);
+         fs::create_directory_symlink(elsewhere / "shared", cookies);
+       },
+       false, "shared/OstrivelCookie.txt", "other", false, false},
+      {"0644 file", [&] { WriteText(file, stale, readable); }, true, "", "", false, false},
+      {"another user's 0666 file",
+       [&] {
+         WriteText(file, stale, writable);
+         GiveAway(file);
+       },
+       true, "", "", false, false},
+      {"own 0600 file", [&] { WriteText(file, stale, own); }, true, "", "", true, true},
+  };
+  ASSERT_EQ(CefHost_SetCookie("https://a.example/", "x=1; Path=/"), 1);
+  const std::string records = CookieRecord("x", "1", "a.example", "/");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(tree->root() / "bpy_ostrivel" / "temp_data");
+    fs::remove_all(elsewhere);
+    fs::create_directories(cookies);
+    fs::create_directories(elsewhere);
+    c.plant();
+    std::optional<Undeletable> guard;
+    if (c.undeletable && !guard.emplace(file).ok()) {
+      ADD_FAILURE() << "this system cannot keep a file from being removed";
+      continue;
+    }
+    testing::internal::CaptureStderr();
+    const std::string answer = SendFromLoginPage("'login', 'success'");
+    const std::string err = testing::internal::GetCapturedStderr();
+    guard.reset();
+    EXPECT_EQ(answer, "<closed>");
+    if (c.written) {
+      struct stat st {};
+      ASSERT_EQ(lstat(file.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(st.st_mode & 07777, 0600u);
+      EXPECT_EQ(st.st_uid, geteuid());
+      EXPECT_EQ(ReadFile(file), (c.staleKept ? stale : "") + records);
+      EXPECT_EQ(err.find("Failed to open the file for appending."), std::string::npos) << err;
+    } else {
+      EXPECT_NE(err.find("Failed to open the file for appending."), std::string::npos) << err;
+      if (!fs::is_symlink(cookies)) {
+        EXPECT_EQ(ReadFile(file), stale);
+      }
+    }
+    if (*c.kept) {
+      EXPECT_EQ(ReadFile(elsewhere / c.kept), c.keptText);
+    }
+    // The secret went nowhere else.
+    for (const auto& entry : fs::recursive_directory_iterator(elsewhere)) {
+      if (entry.is_regular_file()) {
+        EXPECT_EQ(ReadFile(entry.path()).find("Cookie Name"), std::string::npos) << entry.path();
+      }
+    }
+  }
+  fs::remove_all(elsewhere);
+}
+
+// Folder names in the user's own language: the browser's cache beside the project folder, the
+// helper program, the cookie file and the refresh script all find their places.
+struct Folders {
+  const char* project;  // 3ds Max's project folder
+  const char* install;  // where the product tree lies
+};
+
+class NonAsciiFolders : public SignInTest, public ::testing::WithParamInterface<Folders> {
+ protected:
+  void SetUp() override {
+    projectPath = GetParam().project;
+    rootPath = GetParam().install;
+    SignInTest::SetUp();
+  }
+};
+
+TEST_P(NonAsciiFolders, SignInWorks) {
+  ASSERT_EQ(CefHost_SetCookie("https://www.ostrivel.example/",
+                              "vadem-jwt=session-token; Domain=.ostrivel.example; Path=/"), 1);
+  EXPECT_EQ(SendFromLoginPage("'login', 'success'"), "<closed>");
+  EXPECT_EQ(WinHost_MessageBoxCount(), 0) << (WinHost_MessageBoxCount() ? WinHost_MessageBox(0) : "");
+  const std::string settings = ControlText(CefHost_Settings);
+  const std::string cache = (projectFolder.parent_path() / "3dsMax" / "cookie").string();
+  EXPECT_NE(settings.find("\ncache_path=" + cache + "\n"), std::string::npos)
+      << settings;
+  EXPECT_NE(ControlText(CefHost_CommandLine)
+                .find("--browser-subprocess-path=" + (bin / "max_ostrivel_webprocess").string()),
+            std::string::npos);
+  EXPECT_EQ(ReadFile(tree->CookieFile()), ExpectedFile());
+  ASSERT_TRUE(RunUntil([] { return MaxHost_FileInCount() == 1; }));
+  const std::string rootText = root.string();
+  EXPECT_EQ(std::string(MaxHost_FileIn(0)),
+            rootText.substr(0, rootText.rfind("EXT_C")) + "/ostrivel_refresh_user.py");
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, NonAsciiFolders,
+                         ::testing::Values(Folders{"中文 déjà/scenes", "EXT_C"},
+                                           Folders{"Documents/3ds Max 2023", "中文 déjà/EXT_C"},
+                                           Folders{"Dokümente/项目", "Programme à/EXT_C"}),
+                         [](const auto& info) {
+                           return std::string(info.index == 0 ? "Project" : info.index == 1 ? "Install" : "Both");
+                         });
 
 }  // namespace
 }  // namespace testsupport

@@ -9,16 +9,16 @@ bool LoginDialogState::DeliverPageMessage(const std::wstring&, std::wstring*) { 
 
 namespace {
 
-// Handlers come and go by reference: the newest is current, and one that
-// goes after a newer one came leaves none current rather than a stale one.
-TEST(SimpleHandlerCurrent, TheNewestIsCurrentAndAnOlderOneGoingLeavesNone) {
+// Handlers come and go by reference: the newest is current, and an older one that goes leaves the
+// newer one current; the current one going leaves none.
+TEST(SimpleHandlerCurrent, TheNewestIsCurrentUntilItGoes) {
   EXPECT_EQ(SimpleHandler::Current(), nullptr);
   CefRefPtr<SimpleHandler> older(new SimpleHandler(false, nullptr));
   EXPECT_EQ(SimpleHandler::Current(), older);
   CefRefPtr<SimpleHandler> newer(new SimpleHandler(false, nullptr));
   EXPECT_EQ(SimpleHandler::Current(), newer);
   older = nullptr;
-  EXPECT_EQ(SimpleHandler::Current(), nullptr);
+  EXPECT_EQ(SimpleHandler::Current(), newer);
   newer = nullptr;
   EXPECT_EQ(SimpleHandler::Current(), nullptr);
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 
 namespace testsupport {
@@ -41,9 +42,15 @@ fs::path NewTempDir(const std::string& stem) {
 }
 
 BpyTree::BpyTree(const std::vector<std::string>& files, const std::string& rootName)
-    : root_(NewTempDir(rootName)) {
+    : BpyTree(NewTempDir(rootName), files) {}
+
+BpyTree::BpyTree(fs::path root, const std::vector<std::string>& files) : root_(std::move(root)) {
   fs::create_directories(bin());
   for (const auto& f : files) fs::copy_file(BuildBin() / f, bin() / f);
+}
+
+std::unique_ptr<BpyTree> BpyTree::At(const fs::path& root, const std::vector<std::string>& files) {
+  return std::unique_ptr<BpyTree>(new BpyTree(root, files));
 }
 
 BpyTree::~BpyTree() {

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ class BpyTree {
   ~BpyTree();
   BpyTree(const BpyTree&) = delete;
   BpyTree& operator=(const BpyTree&) = delete;
+  // The same below a root of the caller's choosing, made when missing.
+  static std::unique_ptr<BpyTree> At(const fs::path& root, const std::vector<std::string>& files);
   const fs::path& root() const { return root_; }
   fs::path bin() const { return root_ / "bpy_ostrivel" / "bin"; }
   fs::path CookieFile() const;
@@ -33,6 +36,7 @@ class BpyTree {
   void RemoveCookieFile() const;
 
  private:
+  BpyTree(fs::path root, const std::vector<std::string>& files);
   fs::path root_;
 };
 

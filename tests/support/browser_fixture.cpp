@@ -28,7 +28,11 @@ const TestCa& ProcessCa() {
   return *ca;
 }
 
-PageServer::PageServer() : service_(&ProcessCa()) {
+PageServer::PageServer() : service_(&ProcessCa()) { Serve(); }
+
+PageServer::PageServer(const KeyAndCert& served) : service_(served) { Serve(); }
+
+void PageServer::Serve() {
   service_.SetHandler([this](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(mutex_);
     const auto it = pages_.find(req.path);
@@ -104,6 +108,12 @@ void RecordingClient::OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, Er
                                   const CefString&) {
   std::lock_guard lock(mutex_);
   events_.push_back("error:" + std::to_string(code) + ":" + text.ToString());
+  changed_.notify_all();
+}
+
+void RecordingClient::OnRenderProcessTerminated(CefRefPtr<CefBrowser>, TerminationStatus status) {
+  std::lock_guard lock(mutex_);
+  events_.push_back("terminated:" + std::to_string(status));
   changed_.notify_all();
 }
 

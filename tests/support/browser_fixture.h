@@ -25,13 +25,18 @@ const TestCa& ProcessCa();
 class PageServer {
  public:
   PageServer();
+  // Serves with the given certificate.
+  explicit PageServer(const KeyAndCert& served);
   // GET `path` answers `html`, setting each of `setCookies`.
   void Page(const std::string& path, const std::string& html, std::vector<std::string> setCookies = {});
   void Redirect(const std::string& path, const std::string& location, std::vector<std::string> setCookies = {});
-  std::string Url(const std::string& path) const { return "https://" + service_.host() + path; }
+  std::string Url(const std::string& path, const std::string& hostName = "127.0.0.1") const {
+    return "https://" + service_.host(hostName) + path;
+  }
   std::vector<RecordedRequest> RequestsTo(const std::string& path) const { return service_.RequestsTo(path); }
 
  private:
+  void Serve();
   struct Answer {
     int status = 200;
     std::string body, location;
@@ -52,11 +57,13 @@ struct ReceivedMessage {
 class RecordingClient : public CefClient,
                         public CefLifeSpanHandler,
                         public CefDisplayHandler,
-                        public CefLoadHandler {
+                        public CefLoadHandler,
+                        public CefRequestHandler {
  public:
   CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
   CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+  CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefProcessId source,
                                 CefRefPtr<CefProcessMessage> message) override;
   void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) override;
@@ -65,6 +72,7 @@ class RecordingClient : public CefClient,
   void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
   void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, ErrorCode code,
                    const CefString& text, const CefString& url) override;
+  void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, TerminationStatus status) override;
 
   int CreatedCount();
   int CreatedCountLocked() const { return created_; }  // inside WaitFor only
@@ -76,7 +84,8 @@ class RecordingClient : public CefClient,
   bool WaitFor(const std::function<bool()>& predicate);
   // Copies, under the lock.
   std::vector<ReceivedMessage> Messages();
-  std::vector<std::string> Events();  // "created", "doclose", "beforeclose", "title:...", "error:<code>"
+  // "created", "doclose", "beforeclose", "title:...", "error:<code>", "terminated:<status>"
+  std::vector<std::string> Events();
   CefRefPtr<CefBrowser> Browser(size_t index);
   // Answers a received message through the frame that sent it.
   void Answer(size_t messageIndex, const CefString& name, const std::vector<std::string>& args);

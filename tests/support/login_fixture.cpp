@@ -32,17 +32,17 @@ void LoginTest::SetUp() {
   }
   const std::vector<std::string> files{"max_ostrivel_2023.so", "max_ostrivel_webprocess", "libcefhost.so",
                                        "libwinhost.so", "libmaxhost.so"};
-  if (withMarker) {
-    tree = std::make_unique<BpyTree>(files, rootName);
-    root = tree->root();
+  base = NewTempDir("login");
+  root = base / rootPath;
+  if (dataFolder == "bpy_ostrivel") {
+    tree = BpyTree::At(root, files);
     bin = tree->bin();
   } else {
-    root = NewTempDir(rootName);
-    bin = root / "bin";
+    bin = root / dataFolder / "bin";
     fs::create_directories(bin);
     for (const auto& f : files) fs::copy_file(BuildBin() / f, bin / f);
   }
-  projectFolder = NewTempDir("max") / "Documents" / "3ds Max 2023";
+  projectFolder = NewTempDir("max") / projectPath;
   MaxHost_SetProjectFolder(projectFolder.c_str());
   WinHost_SkipSleeps(1);
   plugin = std::make_unique<LoadedLibrary>(bin / "max_ostrivel_2023.so");

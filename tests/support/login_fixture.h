@@ -40,11 +40,13 @@ class LoginTest : public ::testing::Test {
   int BrowserCount();
   std::string ReadFile(const fs::path& path);
 
-  // Where the plug-in lies: <temp>/<rootName>-n/bpy_ostrivel/bin, or <temp>/<rootName>-n/bin
-  // without the data-folder marker. Derived fixtures set these before SetUp.
-  std::string rootName = "EXT_C";
-  bool withMarker = true;
-  fs::path root, bin;
+  // Where the plug-in lies: <base>/<rootPath>/<dataFolder>/bin (<base>/<rootPath>/bin for an
+  // empty data folder), <base> a fresh temporary folder. Derived fixtures set these before SetUp.
+  std::string rootPath = "EXT_C";
+  // 3ds Max's project folder, below a fresh temporary folder.
+  std::string projectPath = "Documents/3ds Max 2023";
+  std::string dataFolder = "bpy_ostrivel";
+  fs::path base, root, bin;
 
   const char* (*GetUserCookie)(int) = nullptr;
   uint64_t (*ShowLoginDialog)() = nullptr;
@@ -52,7 +54,7 @@ class LoginTest : public ::testing::Test {
 
   // Production, beta, test host.
   std::unique_ptr<PageServer> hosts[3];
-  std::unique_ptr<BpyTree> tree;  // with the marker only
+  std::unique_ptr<BpyTree> tree;  // with the data folder "bpy_ostrivel" only
   std::unique_ptr<LoadedLibrary> plugin;
   fs::path projectFolder;
 };

@@ -56,14 +56,18 @@ std::string StoreErrorXml(const std::string& code, const std::string& message,
          requestId + "</TraceId>\n</Error>";
 }
 
-ObjectStoreStandIn::ObjectStoreStandIn(const TestCa* ca, int workers) : server_(ca, workers) {
+ObjectStoreStandIn::ObjectStoreStandIn(const TestCa* ca, int workers) : server_(ca, workers) { Serve(); }
+
+ObjectStoreStandIn::ObjectStoreStandIn(const KeyAndCert& served) : server_(served, 1) { Serve(); }
+
+void ObjectStoreStandIn::Serve() {
   server_.SetHandler([this](const httplib::Request& req, httplib::Response& res) {
     return Handle(req, res);
   });
 }
 
-std::string ObjectStoreStandIn::Endpoint() const {
-  return "https://127.0.0.1:" + std::to_string(server_.port()) + "/{bucket}";
+std::string ObjectStoreStandIn::Endpoint(const std::string& hostName) const {
+  return "https://" + server_.host(hostName) + "/{bucket}";
 }
 
 StoreCredentials ObjectStoreStandIn::Issue(const std::string& prefix, const std::string& bucket,

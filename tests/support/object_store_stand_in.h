@@ -38,11 +38,13 @@ class ObjectStoreStandIn {
   // it serves several at once. Benchmarks serve concurrently, as the real
   // store does.
   explicit ObjectStoreStandIn(const TestCa* ca, int workers = 1);
+  // Serves with the given certificate.
+  explicit ObjectStoreStandIn(const KeyAndCert& served);
   ObjectStoreStandIn(const ObjectStoreStandIn&) = delete;
   ObjectStoreStandIn& operator=(const ObjectStoreStandIn&) = delete;
 
-  // The OSTRIVEL_COS_ENDPOINT that reaches this store.
-  std::string Endpoint() const;
+  // The OSTRIVEL_COS_ENDPOINT that reaches this store by that host name.
+  std::string Endpoint(const std::string& hostName = "127.0.0.1") const;
   int port() const { return server_.port(); }
   // Every request the store received (bodies included).
   const ServiceStandIn& server() const { return server_; }
@@ -59,6 +61,7 @@ class ObjectStoreStandIn {
   void Reset();
 
  private:
+  void Serve();
   bool Handle(const httplib::Request& req, httplib::Response& res);
   // Empty when the request is signed by issued credentials that may write there.
   std::string Refusal(const httplib::Request& req, const std::string& bucket,

@@ -17,8 +17,15 @@ std::string RecordedRequest::Query() const {
 }
 
 ServiceStandIn::ServiceStandIn(const TestCa* ca, int workers, int timeoutSeconds) {
-  KeyAndCert kc = ca ? ca->IssueServerCert() : TestCa::SelfSigned();
-  server_ = std::make_unique<httplib::SSLServer>(kc.cert.get(), kc.key.get());
+  Start(ca ? ca->IssueServerCert() : TestCa::SelfSigned(), workers, timeoutSeconds);
+}
+
+ServiceStandIn::ServiceStandIn(const KeyAndCert& served, int workers, int timeoutSeconds) {
+  Start(served, workers, timeoutSeconds);
+}
+
+void ServiceStandIn::Start(const KeyAndCert& served, int workers, int timeoutSeconds) {
+  server_ = std::make_unique<httplib::SSLServer>(served.cert.get(), served.key.get());
   if (workers > 0)
     server_->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
   // The wait for a connection's first request is the keep-alive time-out.

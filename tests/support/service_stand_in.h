@@ -45,12 +45,15 @@ class ServiceStandIn {
   // client copies a 49 MiB request for longer than that between its handshake
   // and its first byte.
   explicit ServiceStandIn(const TestCa* ca, int workers = 0, int timeoutSeconds = 60);
+  // Serves with the given certificate.
+  explicit ServiceStandIn(const KeyAndCert& served, int workers = 0, int timeoutSeconds = 60);
   ~ServiceStandIn();
   ServiceStandIn(const ServiceStandIn&) = delete;
   ServiceStandIn& operator=(const ServiceStandIn&) = delete;
 
   int port() const { return port_; }
-  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+  // "name:port"; the server listens on 127.0.0.1, which "localhost" names too.
+  std::string host(const std::string& name = "127.0.0.1") const { return name + ":" + std::to_string(port_); }
 
   // Replies for one method and path, used in order; the last one repeats.
   void Script(const std::string& method, const std::string& path, std::vector<Reply> replies);
@@ -64,6 +67,7 @@ class ServiceStandIn {
   std::vector<RecordedRequest> RequestsTo(const std::string& path) const;
 
  private:
+  void Start(const KeyAndCert& served, int workers, int timeoutSeconds);
   void Serve(const httplib::Request& req, httplib::Response& res);
 
   std::unique_ptr<httplib::SSLServer> server_;

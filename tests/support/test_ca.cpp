@@ -3,6 +3,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
+#include <atomic>
 #include <cstdio>
 #include <stdexcept>
 
@@ -25,7 +26,8 @@ void AddExt(X509* cert, X509* issuer, int nid, const char* value) {
   X509_EXTENSION_free(ext);
 }
 
-CertPtr NewCert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issuerKey, bool ca,
+// A CA certificate when `altNames` is null; a server certificate otherwise.
+CertPtr NewCert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issuerKey, const char* altNames,
                 long serial) {
   CertPtr cert(X509_new());
   X509_set_version(cert.get(), 2);
@@ -38,12 +40,12 @@ CertPtr NewCert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issuerKey
                              -1, -1, 0);
   X509* signer = issuer ? issuer : cert.get();
   X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
-  if (ca) {
+  if (!altNames) {
     AddExt(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE");
     AddExt(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
   } else {
     AddExt(cert.get(), signer, NID_basic_constraints, "CA:FALSE");
-    AddExt(cert.get(), signer, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+    if (*altNames) AddExt(cert.get(), signer, NID_subject_alt_name, altNames);
     AddExt(cert.get(), signer, NID_ext_key_usage, "serverAuth");
   }
   if (!X509_sign(cert.get(), issuerKey ? issuerKey : key, EVP_sha256()))
@@ -51,24 +53,30 @@ CertPtr NewCert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issuerKey
   return cert;
 }
 
+// Every certificate of the process has a serial number of its own.
+long NextSerial() {
+  static std::atomic<long> serial{1};
+  return serial++;
+}
+
 }  // namespace
 
 TestCa::TestCa() {
   ca_.key = NewKey();
-  ca_.cert = NewCert(ca_.key.get(), "ostrivel test CA", nullptr, nullptr, true, 1);
+  ca_.cert = NewCert(ca_.key.get(), "ostrivel test CA", nullptr, nullptr, nullptr, NextSerial());
 }
 
-KeyAndCert TestCa::IssueServerCert() const {
+KeyAndCert TestCa::IssueServerCert(const char* commonName, const char* altNames) const {
   KeyAndCert kc;
   kc.key = NewKey();
-  kc.cert = NewCert(kc.key.get(), "127.0.0.1", ca_.cert.get(), ca_.key.get(), false, 2);
+  kc.cert = NewCert(kc.key.get(), commonName, ca_.cert.get(), ca_.key.get(), altNames ? altNames : "", NextSerial());
   return kc;
 }
 
 KeyAndCert TestCa::SelfSigned() {
   KeyAndCert kc;
   kc.key = NewKey();
-  kc.cert = NewCert(kc.key.get(), "127.0.0.1", nullptr, nullptr, false, 3);
+  kc.cert = NewCert(kc.key.get(), "127.0.0.1", nullptr, nullptr, "IP:127.0.0.1,DNS:localhost", NextSerial());
   return kc;
 }
 

@@ -1,6 +1,7 @@
 // Strings, accelerators and dialog templates read back through the Win32
 // stand-in from compiled resources: the product's script as the plug-in
 // library carries it, and this program's own test script for the edges.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -33,6 +34,40 @@ std::string Load(HMODULE module, UINT id, int size, int* count = nullptr) {
   const int n = LoadStringW(module, id, buffer.data(), size);
   if (count) *count = n;
   return ostrivel::Utf8FromWide(buffer.data());
+}
+
+// A module found by an address in it: pinned, it stays when unloaded; counted, it stays until
+// given back; looked up only, it goes.
+TEST(Modules, ModuleHandlesByAddressCountOrPinTheirLoad) {
+  constexpr DWORD kAddress = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
+  const struct {
+    DWORD flags;
+    BOOL result;
+    bool stays;
+  } cases[] = {
+      {kAddress | GET_MODULE_HANDLE_EX_FLAG_PIN, TRUE, true},
+      {kAddress | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, TRUE, false},
+      {kAddress, TRUE, true},
+      {GET_MODULE_HANDLE_EX_FLAG_PIN, FALSE, false},  // by name: not looked up here
+      {kAddress | GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, FALSE, false},
+  };
+  PluginModule();  // the libraries it needs are loaded: its copies find them
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags);
+    const auto copy = testsupport::NewTempDir("module") / "max_ostrivel_2023.so";
+    testsupport::fs::copy_file(BuildBin() / "max_ostrivel_2023.so", copy);
+    void* handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr);
+    void* symbol = dlsym(handle, "ReleaseAllMemory");
+    HMODULE module = ThisProgram();  // overwritten by the call
+    EXPECT_EQ(GetModuleHandleExW(c.flags, static_cast<LPCWSTR>(symbol), &module), c.result);
+    EXPECT_EQ(module, c.result ? WinhostModuleOf(symbol) : nullptr);
+    dlclose(handle);
+    void* again = dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_EQ(again != nullptr, c.stays);
+    if (again) dlclose(again);
+  }
+  EXPECT_FALSE(GetModuleHandleExW(kAddress, nullptr, nullptr));
 }
 
 TEST(StringTable, ProductStringsByteForByte) {

@@ -1,0 +1,116 @@
+// Secret files: a descriptor walk from the root that follows no link, checks on the open file, and
+// a new file instead of appending to one that is not exactly the user's own.
+#include "secret_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+namespace ostrivel {
+namespace {
+
+constexpr mode_t kSecretMode = 0600;
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+std::vector<std::string> Names(std::string_view relative) {
+  std::vector<std::string> names;
+  for (size_t start = 0; start <= relative.size();) {
+    const size_t end = std::min(relative.find('/', start), relative.size());
+    if (end > start) names.emplace_back(relative.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+// The folder that holds the last of `names`, reached without following a link; missing folders
+// are made when `make` is set.
+Fd OpenParent(const std::string& root, const std::vector<std::string>& names, bool make) {
+  Fd folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  for (size_t i = 0; folder && i + 1 < names.size(); ++i) {
+    const char* name = names[i].c_str();
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int next = ::openat(folder.get(), name, kFlags);
+    if (next < 0 && errno == ENOENT && make && (::mkdirat(folder.get(), name, 0777) == 0 || errno == EEXIST))
+      next = ::openat(folder.get(), name, kFlags);
+    folder = Fd(next);
+  }
+  return folder;
+}
+
+bool IsOwnSecret(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+         (info.st_mode & 07777) == kSecretMode && info.st_nlink == 1;
+}
+
+// A new file of the user's own; none when something took the name meanwhile.
+Fd Create(int folder, const char* name) {
+  Fd file(::openat(folder, name, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                   kSecretMode));
+  // The umask may have taken bits away; the mode is exactly the secret's.
+  if (file && ::fchmod(file.get(), kSecretMode) != 0) return Fd();
+  return file;
+}
+
+Fd OpenForAppend(int folder, const char* name) {
+  // O_NONBLOCK: a FIFO planted there must not hold the writer.
+  Fd file(::openat(folder, name, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file && IsOwnSecret(file.get())) return file;
+  if (!file && errno == ENOENT) return Create(folder, name);
+  // A link, another's file, a wider mode, a second name, one we may not open: a new file in its
+  // place, or none at all.
+  file = Fd();
+  if (::unlinkat(folder, name, 0) != 0 && errno != ENOENT) return Fd();
+  return Create(folder, name);
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool AppendToSecretFile(const std::string& root, std::string_view relative, std::string_view bytes) {
+  const auto names = Names(relative);
+  if (names.empty()) return false;
+  const Fd folder = OpenParent(root, names, true);
+  if (!folder) return false;
+  const Fd file = OpenForAppend(folder.get(), names.back().c_str());
+  return file && WriteAll(file.get(), bytes);
+}
+
+void RemoveSecretFile(const std::string& root, std::string_view relative) {
+  const auto names = Names(relative);
+  if (names.empty()) return;
+  if (const Fd folder = OpenParent(root, names, false)) ::unlinkat(folder.get(), names.back().c_str(), 0);
+}
+
+}  // namespace ostrivel

@@ -1,0 +1,153 @@
+// The login browser's life beside its dialog's: a browser whose close is slow while the next dialog
+// opens, a quick reopen, a dialog gone before its browser came. Each ends with no browser listed
+// and no renderer left.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "cefhost_control.h"
+#include "login_fixture.h"
+#include "maxhost_control.h"
+#include "winapi.h"
+#include "winhost_control.h"
+
+namespace testsupport {
+namespace {
+
+class BrowserLifetime : public LoginTest {
+ protected:
+  void TearDown() override {
+    CefHost_HoldCloses(0);
+    LoginTest::TearDown();
+  }
+  std::vector<int> Browsers() {
+    std::vector<int> ids(8);
+    ids.resize(static_cast<size_t>(std::max(0, std::min(CefHost_ListBrowsers(ids.data(), 8), 8))));
+    return ids;
+  }
+  // The loaded browser listed besides `other`; 0 when none came.
+  int WaitForBrowserBesides(int other) {
+    int found = 0;
+    RunUntil([&] {
+      for (int id : Browsers())
+        if (id != other && CefHost_WaitForLoads(id, 1, 0) == 1) found = id;
+      return found != 0;
+    });
+    return found;
+  }
+  // The renderer of `browser`, remembered so that its end can be waited for.
+  void KeepRenderer(int browser) {
+    const int pid = CefHost_RendererPid(browser);
+    EXPECT_GT(pid, 0);
+    renderers.push_back(pid);
+  }
+  bool RenderersGone() {
+    return RunUntil([&] {
+      for (int pid : renderers)
+        if (kill(pid, 0) == 0 || errno != ESRCH) return false;
+      return true;
+    });
+  }
+  // The browser's window fills the dialog after the user resized it.
+  bool FollowsTheDialog(int browser, void* dialog) {
+    const HWND window = static_cast<HWND>(CefHost_BrowserWindow(browser));
+    if (!window || !WinHost_UserResize(dialog, 640, 480)) return false;
+    const auto clientOf = [](HWND w) {
+      RECT r{};
+      GetClientRect(w, &r);
+      return std::make_pair(r.right, r.bottom);
+    };
+    return RunUntil([&] {
+      const auto d = clientOf(static_cast<HWND>(dialog));
+      return d.first > 0 && d.first < 640 && clientOf(window) == d;
+    });
+  }
+
+  std::vector<int> renderers;
+};
+
+// The page says "success" and the next dialog opens while the first browser still closes: when
+// that browser has gone, the new dialog keeps its browser, and the old page reaches no dialog.
+TEST_F(BrowserLifetime, ASlowCloseLeavesTheNextDialogItsBrowser) {
+  CefHost_HoldCloses(1);
+  void* first = OpenDialog(0);
+  const int old = WaitForLoginBrowser();
+  ASSERT_NE(old, 0);
+  KeepRenderer(old);
+  EXPECT_EQ(SendPageMessage(old, "'login', 'success'"), "");
+  ASSERT_TRUE(RunUntil([&] { return !IsWindow(static_cast<HWND>(first)); }));
+
+  void* second = OpenDialog(0);
+  ASSERT_NE(second, nullptr);
+  const int fresh = WaitForBrowserBesides(old);
+  ASSERT_NE(fresh, 0);
+  KeepRenderer(fresh);
+  // The old page, still there, says "success" again: the new dialog is not its dialog.
+  EXPECT_EQ(SendPageMessage(old, "'login', 'success'"), "");
+  MaxHost_RunMainLoop(0);
+  EXPECT_TRUE(IsWindow(static_cast<HWND>(second)));
+
+  CefHost_HoldCloses(0);
+  ASSERT_TRUE(RunUntil([&] { return Browsers() == std::vector<int>{fresh}; }));
+  EXPECT_TRUE(FollowsTheDialog(fresh, second));
+  EXPECT_TRUE(CloseByUser(second));
+  EXPECT_TRUE(RenderersGone());
+}
+
+// The scripting side asks again as soon as the page said "success".
+TEST_F(BrowserLifetime, AQuickReopenKeepsTheNewBrowser) {
+  void* first = OpenDialog(0);
+  const int old = WaitForLoginBrowser();
+  ASSERT_NE(old, 0);
+  KeepRenderer(old);
+  long long frame = 0;
+  ASSERT_EQ(CefHost_ListFrames(old, &frame, 1), 1);
+  char out[64];
+  CefHost_RunScript(old, frame, "HandleEventFunc('login', 'success')", out, sizeof out, kWaitMs);
+  // The main loop handles what waits, again and again, only until the dialog has gone: its
+  // browser is then still closing on the UI thread.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (IsWindow(static_cast<HWND>(first)) && std::chrono::steady_clock::now() < deadline)
+    MaxHost_RunMainLoop(0);
+  ASSERT_FALSE(IsWindow(static_cast<HWND>(first)));
+  void* second = OpenDialog(0);
+  const int fresh = WaitForBrowserBesides(old);
+  ASSERT_NE(fresh, 0);
+  KeepRenderer(fresh);
+  ASSERT_TRUE(RunUntil([&] { return Browsers() == std::vector<int>{fresh}; }));
+  EXPECT_TRUE(FollowsTheDialog(fresh, second));
+  EXPECT_TRUE(CloseByUser(second));
+  EXPECT_TRUE(RenderersGone());
+}
+
+// The dialog goes before its browser exists: the browser is closed as it arrives.
+TEST_F(BrowserLifetime, ABrowserArrivingForAGoneDialogCloses) {
+  const struct {
+    const char* how;
+    void (*close)(void* dialog);
+  } cases[] = {
+      {"destroyed", [](void* dialog) { DestroyWindow(static_cast<HWND>(dialog)); }},
+      {"closed by the user", [](void* dialog) { WinHost_UserClose(dialog); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    CefHost_HoldCloses(1);
+    void* dialog = OpenDialog(0);
+    ASSERT_NE(dialog, nullptr);
+    c.close(dialog);
+    int browser = 0;
+    ASSERT_TRUE(RunUntil(
+        [&] { return !IsWindow(static_cast<HWND>(dialog)) && CefHost_ListBrowsers(&browser, 1) == 1; }));
+    KeepRenderer(browser);
+    CefHost_HoldCloses(0);
+    EXPECT_TRUE(WaitGone(dialog));
+    EXPECT_TRUE(RenderersGone());
+  }
+}
+
+}  // namespace
+}  // namespace testsupport
