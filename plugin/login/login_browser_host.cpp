@@ -48,6 +48,11 @@ bool LoginBrowserHost::CreateLoginBrowser(HWND dialog, const std::wstring& url, 
   // A refused handler dies with the local reference, leaving no current handler.
 }
 
+bool LoginBrowserHost::HasOpenLoginBrowser() {
+  const auto handler = SimpleHandler::Current();
+  return handler && handler->HasOpenMainBrowser();
+}
+
 void LoginBrowserHost::CloseLoginBrowsers() {
   if (const auto handler = SimpleHandler::Current()) handler->CloseBrowsers(true);
 }

@@ -12,6 +12,8 @@ class LoginBrowserHost {
   static int StartBrowserProcess(HMODULE instance, int* exitCode, const std::wstring& cachePath);
   // True when the framework took the request; the browser exists once it has been created.
   static bool CreateLoginBrowser(HWND dialog, const std::wstring& url, LoginDialogState* state);
+  // A current handler, not closing, with its first browser still open.
+  static bool HasOpenLoginBrowser();
   // Closes the current handler's browsers, those still being created too (as they arrive).
   static void CloseLoginBrowsers();
   static void ResizeLoginBrowsers(HWND dialog);

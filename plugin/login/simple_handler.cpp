@@ -60,14 +60,24 @@ void SimpleHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
   {
     std::lock_guard lock(mutex_);
     browsers_.push_back(browser);
+    if (awaitingFirstBrowser_) {
+      mainBrowser_ = browser;
+      awaitingFirstBrowser_ = false;
+    }
     dialogGone = closeRequested_;
   }
   // Its dialog went before it came: it goes at once.
   if (dialogGone) CefPostTask(TID_UI, base::BindOnce(&SimpleHandler::CloseBrowsers, this, true));
 }
 
+bool SimpleHandler::DoClose(CefRefPtr<CefBrowser>) {
+  std::lock_guard lock(mutex_);
+  closing_ = true;
+  return false;
+}
+
 void SimpleHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
-  CefRefPtr<CefBrowser> released;
+  CefRefPtr<CefBrowser> released, lastMain;
   {
     std::lock_guard lock(mutex_);
     for (auto it = browsers_.begin(); it != browsers_.end(); ++it) {
@@ -77,8 +87,9 @@ void SimpleHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
         break;
       }
     }
+    if (browsers_.empty()) lastMain.swap(mainBrowser_);
   }
-  // The reference goes outside the lock: a browser's last release may call back here.
+  // References go outside the lock: a browser's last release may call back here.
 }
 
 void SimpleHandler::OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, ErrorCode errorCode,
@@ -116,6 +127,11 @@ std::list<CefRefPtr<CefBrowser>> SimpleHandler::CopyBrowserList() {
 bool SimpleHandler::CloseRequested() {
   std::lock_guard lock(mutex_);
   return closeRequested_;
+}
+
+bool SimpleHandler::HasOpenMainBrowser() {
+  std::lock_guard lock(mutex_);
+  return !closing_ && mainBrowser_;
 }
 
 bool SimpleHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,

@@ -31,6 +31,7 @@ class SimpleHandler : public CefClient,
   void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) override;
 
   void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
+  bool DoClose(CefRefPtr<CefBrowser> browser) override;
   void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
 
   void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, ErrorCode errorCode,
@@ -45,6 +46,8 @@ class SimpleHandler : public CefClient,
   std::list<CefRefPtr<CefBrowser>> CopyBrowserList();
   // The dialog asked for the browsers to close: its page messages reach no dialog any more.
   bool CloseRequested();
+  // Not closing and a main browser: what the dialog's open test asks.
+  bool HasOpenMainBrowser();
   static void SetHostWindowTitle(CefRefPtr<CefBrowser> browser, const CefString& title);
 
   void AddRef() const override { refCount_.fetch_add(1, std::memory_order_relaxed); }
@@ -60,6 +63,9 @@ class SimpleHandler : public CefClient,
   // The list changes on the UI thread, the close request comes from the dialog's: both under the lock.
   std::mutex mutex_;
   std::list<CefRefPtr<CefBrowser>> browsers_;
+  bool closing_ = false;
+  CefRefPtr<CefBrowser> mainBrowser_;
+  bool awaitingFirstBrowser_ = true;
   bool closeRequested_ = false;
   LoginDialogState* const dialogState_;
   mutable std::atomic<int32_t> refCount_{0};

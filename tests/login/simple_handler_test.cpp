@@ -1,4 +1,4 @@
-// The login browser's client in isolation: which handler is current.
+// The login browser's client in isolation: which handler is current, and its open test.
 #include <gtest/gtest.h>
 
 #include "login_dialog_state.h"
@@ -21,6 +21,48 @@ TEST(SimpleHandlerCurrent, TheNewestIsCurrentUntilItGoes) {
   EXPECT_EQ(SimpleHandler::Current(), newer);
   newer = nullptr;
   EXPECT_EQ(SimpleHandler::Current(), nullptr);
+}
+
+// A browser as the framework hands it to the client: only its identity matters here.
+class FakeBrowser : public CefBrowser {
+ public:
+  explicit FakeBrowser(int id) : id_(id) {}
+  CefRefPtr<CefBrowserHost> GetHost() override { return nullptr; }
+  int GetIdentifier() override { return id_; }
+  bool IsSame(CefRefPtr<CefBrowser> that) override { return that && that->GetIdentifier() == id_; }
+  bool IsPopup() override { return id_ != 1; }
+  bool IsLoading() override { return false; }
+  bool HasDocument() override { return false; }
+  CefRefPtr<CefFrame> GetMainFrame() override { return nullptr; }
+  CefRefPtr<CefFrame> GetFrame(int64_t) override { return nullptr; }
+  size_t GetFrameCount() override { return 0; }
+  void GetFrameIdentifiers(std::vector<int64_t>&) override {}
+
+ private:
+  const int id_;
+  IMPLEMENT_REFCOUNTING(FakeBrowser);
+};
+
+// Open: the first browser has come and no close was asked; a pop-up is never the main browser, and
+// the main browser goes only with the last listed one.
+TEST(SimpleHandlerOpen, FirstBrowserUntilCloseOrLastGone) {
+  CefRefPtr<SimpleHandler> handler(new SimpleHandler(false, nullptr));
+  CefRefPtr<CefBrowser> main(new FakeBrowser(1)), popup(new FakeBrowser(2));
+  EXPECT_FALSE(handler->HasOpenMainBrowser());
+  handler->OnAfterCreated(main);
+  handler->OnAfterCreated(popup);
+  EXPECT_TRUE(handler->HasOpenMainBrowser());
+  handler->OnBeforeClose(main);
+  EXPECT_TRUE(handler->HasOpenMainBrowser()) << "the pop-up still lists";
+  handler->OnBeforeClose(popup);
+  EXPECT_FALSE(handler->HasOpenMainBrowser());
+  EXPECT_TRUE(handler->CopyBrowserList().empty());
+
+  CefRefPtr<SimpleHandler> closing(new SimpleHandler(false, nullptr));
+  closing->OnAfterCreated(main);
+  EXPECT_FALSE(closing->DoClose(main)) << "the framework goes on closing the window";
+  EXPECT_FALSE(closing->HasOpenMainBrowser());
+  closing->OnBeforeClose(main);
 }
 
 }  // namespace
