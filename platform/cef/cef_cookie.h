@@ -43,7 +43,7 @@ class CEFHOST_API CefCookieManager : public virtual CefBaseRefCounted {
   // The store of all browsers; null before CefInitialize (or when the stand-in is told to offer none).
   static CefRefPtr<CefCookieManager> GetGlobalManager(CefRefPtr<CefCompletionCallback> callback);
 
-  // The visitor runs later, on the UI thread, in the order the cookies were first set.
+  // The visitor runs later, on the UI thread: longest path first, then the earliest created.
   virtual bool VisitAllCookies(CefRefPtr<CefCookieVisitor> visitor) = 0;
   virtual bool DeleteCookies(const CefString& url, const CefString& cookie_name,
                              CefRefPtr<CefCompletionCallback> callback) = 0;

@@ -47,7 +47,8 @@ CEFHOST_CONTROL int CefHost_RendererPid(int browser);
 
 // Stores a cookie as if `url` had answered with the Set-Cookie header `setCookie`; 1 stored.
 CEFHOST_CONTROL int CefHost_SetCookie(const char* url, const char* setCookie);
-// The cookie store in first-set order, one "name\tvalue\tdomain\tpath\n" line per cookie.
+// The cookie store in the order the cookie manager visits it (longest path first, then the
+// earliest created), one "name\tvalue\tdomain\tpath\n" line per cookie.
 CEFHOST_CONTROL int CefHost_Cookies(char* out, int size);
 CEFHOST_CONTROL void CefHost_ClearCookies(void);
 

@@ -1,16 +1,24 @@
-// Cookie parsing, matching and storage in first-set order.
+// Cookie parsing, matching, storage and eviction, by the rules browsers apply.
 #include "cookie_store.h"
+
+#include <libpsl.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <ctime>
+#include <map>
 
 namespace cefhost {
 namespace {
 
 constexpr size_t kMaxCookieBytes = 4096;
-constexpr size_t kMaxCookies = 3000;
+constexpr size_t kMaxAttributeValueBytes = 1024;
+// Per registrable domain: beyond the limit the store purges down to limit - purge.
+constexpr size_t kDomainMaxCookies = 180;
+constexpr size_t kDomainPurgeCookies = 30;
+constexpr size_t kMaxCookies = 3300;
+constexpr size_t kPurgeCookies = 300;
 
 int64_t NowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -18,15 +26,23 @@ int64_t NowUs() {
       .count();
 }
 
-std::string Trim(std::string_view s) {
+std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return std::string(s);
+  return s;
 }
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+// A control character anywhere refuses the cookie; a tab only between the parts.
+bool HasControl(std::string_view s, bool tabsToo) {
+  return std::any_of(s.begin(), s.end(), [tabsToo](unsigned char c) {
+    return (c < 0x20 && (c != '\t' || tabsToo)) || c == 0x7f;
+  });
 }
 
 // "Wdy, DD Mon YYYY HH:MM:SS GMT" and its common variants.
@@ -50,9 +66,13 @@ std::string DefaultPath(const std::string& requestPath) {
   return last == 0 ? "/" : requestPath.substr(0, last);
 }
 
-bool DomainMatches(const StoredCookie& c, const std::string& host) {
+std::string_view Bare(std::string_view domain) {
+  return !domain.empty() && domain.front() == '.' ? domain.substr(1) : domain;
+}
+
+bool DomainMatches(const StoredCookie& c, std::string_view host) {
   if (c.hostOnly) return host == c.domain;
-  const std::string bare = c.domain.substr(1);
+  const std::string_view bare = Bare(c.domain);
   return host == bare ||
          (host.size() > c.domain.size() && host.compare(host.size() - c.domain.size(), std::string::npos, c.domain) == 0);
 }
@@ -68,20 +88,73 @@ bool Applies(const StoredCookie& c, const Url& url) {
          (!c.secure || url.scheme == "https");
 }
 
+// Longest path first, then the earliest created.
+bool VisitOrder(const StoredCookie& a, const StoredCookie& b) {
+  if (a.path.size() != b.path.size()) return a.path.size() > b.path.size();
+  return a.creationUs < b.creationUs;
+}
+
+// The domain the cookie may be set for, as browsers decide it: "" refused, else the host
+// (host-only) or "." + the attribute's domain.
+std::string CookieDomain(const Url& url, std::string domainAttr, bool& hostOnly) {
+  hostOnly = true;
+  if (!domainAttr.empty() && domainAttr.front() == '.') domainAttr.erase(0, 1);
+  if (domainAttr.empty() || (url.HostIsAddress() && domainAttr == url.host)) return url.host;
+  const std::string hostDomain = RegistrableDomain(url.host);
+  // Addresses and public suffixes set host cookies only, and only by naming themselves.
+  if (hostDomain.empty()) return domainAttr == url.host ? url.host : std::string();
+  if (RegistrableDomain(domainAttr) != hostDomain) return std::string();
+  const bool covers = url.host == domainAttr ||
+                      (url.host.size() > domainAttr.size() &&
+                       url.host.compare(url.host.size() - domainAttr.size(), std::string::npos, domainAttr) == 0 &&
+                       url.host[url.host.size() - domainAttr.size() - 1] == '.');
+  if (!covers) return std::string();
+  hostOnly = false;
+  return "." + domainAttr;
+}
+
+// The key the per-domain limit counts by.
+std::string DomainKey(const StoredCookie& c) {
+  const std::string bare(Bare(c.domain));
+  const std::string registrable = RegistrableDomain(bare);
+  return registrable.empty() ? bare : registrable;
+}
+
+// Deletes `excess` cookies of `pick` (indexes into `cookies`): insecure ones first, then secure
+// ones, each the least recently used first.
+void Purge(std::vector<StoredCookie>& cookies, std::vector<size_t> pick, size_t excess) {
+  std::sort(pick.begin(), pick.end(), [&](size_t a, size_t b) {
+    if (cookies[a].secure != cookies[b].secure) return !cookies[a].secure;
+    return cookies[a].lastAccessUs < cookies[b].lastAccessUs;
+  });
+  pick.resize(std::min(excess, pick.size()));
+  std::sort(pick.begin(), pick.end(), std::greater<>());
+  for (size_t i : pick) cookies.erase(cookies.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
 }  // namespace
 
+std::string RegistrableDomain(const std::string& host) {
+  if (IsAddress(host)) return std::string();
+  // The distribution's list when it is newer than the one built into the library.
+  static const psl_ctx_t* const list = [] {
+    const psl_ctx_t* latest = psl_latest(nullptr);
+    return latest ? latest : psl_builtin();
+  }();
+  const char* registrable = list ? psl_registrable_domain(list, host.c_str()) : nullptr;
+  return registrable ? std::string(registrable) : std::string();
+}
+
 bool CookieStore::SetFromHeader(const Url& url, std::string_view header) {
-  if (header.size() > kMaxCookieBytes) return false;
+  if (header.size() > kMaxCookieBytes || HasControl(header, false)) return false;
   StoredCookie c;
   const size_t semi = header.find(';');
-  const std::string pair(header.substr(0, semi));
+  const std::string_view pair = header.substr(0, semi);
   const size_t eq = pair.find('=');
-  if (eq == std::string::npos) return false;
-  c.name = Trim(std::string_view(pair).substr(0, eq));
-  c.value = Trim(std::string_view(pair).substr(eq + 1));
-  if (c.name.empty()) return false;
-  for (unsigned char ch : c.name + c.value)
-    if (ch < 0x20 || ch == 0x7f) return false;
+  if (eq == std::string_view::npos) return false;
+  c.name = Trim(pair.substr(0, eq));
+  c.value = Trim(pair.substr(eq + 1));
+  if (c.name.empty() || HasControl(c.name, true) || HasControl(c.value, true)) return false;
 
   std::string domainAttr;
   bool pathSet = false;
@@ -93,10 +166,11 @@ bool CookieStore::SetFromHeader(const Url& url, std::string_view header) {
     attrs = next == std::string_view::npos ? std::string_view() : attrs.substr(next + 1);
     const size_t aeq = attr.find('=');
     const std::string key = Lower(Trim(attr.substr(0, aeq)));
-    const std::string val = aeq == std::string_view::npos ? std::string() : Trim(attr.substr(aeq + 1));
+    const std::string val(aeq == std::string_view::npos ? std::string_view() : Trim(attr.substr(aeq + 1)));
+    if (HasControl(key, true) || HasControl(val, true)) return false;
+    if (val.size() > kMaxAttributeValueBytes) continue;
     if (key == "domain") {
       domainAttr = Lower(val);
-      if (!domainAttr.empty() && domainAttr.front() == '.') domainAttr.erase(0, 1);
     } else if (key == "path") {
       if (!val.empty() && val.front() == '/') {
         c.path = val;
@@ -124,62 +198,74 @@ bool CookieStore::SetFromHeader(const Url& url, std::string_view header) {
     }
   }
   if (!pathSet) c.path = DefaultPath(url.path);
-  if (c.secure && url.scheme != "https") return false;
-
-  if (domainAttr.empty() || (domainAttr == url.host && url.HostIsAddress())) {
-    c.hostOnly = true;
-    c.domain = url.host;
-  } else {
-    // A domain cookie must cover the host, may not be set from an address, and may not be a
-    // single label of another host (no public suffix list here: "com" is what it keeps out).
-    const bool covers =
-        url.host == domainAttr ||
-        (url.host.size() > domainAttr.size() &&
-         url.host.compare(url.host.size() - domainAttr.size(), std::string::npos, domainAttr) == 0 &&
-         url.host[url.host.size() - domainAttr.size() - 1] == '.');
-    if (!covers || url.HostIsAddress() ||
-        (domainAttr.find('.') == std::string::npos && domainAttr != url.host))
-      return false;
-    c.hostOnly = false;
-    c.domain = "." + domainAttr;
-  }
+  const bool secureOrigin = url.scheme == "https";
+  if (c.secure && !secureOrigin) return false;
+  c.domain = CookieDomain(url, domainAttr, c.hostOnly);
+  if (c.domain.empty()) return false;
 
   const int64_t now = NowUs();
-  c.creationUs = now;
   std::lock_guard lock(mutex_);
   DropExpired(now);
+  // An insecure origin leaves Secure cookies alone: it may not overwrite, shadow or delete one
+  // of the same name whose domain and path the new cookie would cover.
+  if (!secureOrigin) {
+    for (const auto& o : cookies_)
+      if (o.secure && o.name == c.name && (DomainMatches(c, Bare(o.domain)) || DomainMatches(o, Bare(c.domain))) &&
+          PathMatches(o.path, c.path))
+        return false;
+  }
   auto same = std::find_if(cookies_.begin(), cookies_.end(), [&](const StoredCookie& o) {
     return o.name == c.name && o.domain == c.domain && o.path == c.path;
   });
   const bool expired = c.hasExpires && c.expiresUs <= now;
-  if (same != cookies_.end()) {
-    if (expired) {
-      cookies_.erase(same);
-    } else {
-      c.creationUs = same->creationUs;  // a replaced cookie keeps its place
-      *same = std::move(c);
-    }
+  if (expired) {
+    if (same != cookies_.end()) cookies_.erase(same);
     return true;
   }
-  if (expired) return true;
-  if (cookies_.size() >= kMaxCookies) cookies_.erase(cookies_.begin());
+  // A cookie set again with the same value keeps its creation time; a new value is a new cookie.
+  c.creationUs = same != cookies_.end() && same->value == c.value ? same->creationUs : NextCreation(now);
+  c.lastAccessUs = now;
+  if (same != cookies_.end()) cookies_.erase(same);
+  const std::string key = DomainKey(c);
   cookies_.push_back(std::move(c));
+  Evict(key);
   return true;
 }
 
+void CookieStore::Evict(const std::string& domainKey) {
+  std::vector<size_t> ofDomain;
+  for (size_t i = 0; i < cookies_.size(); ++i)
+    if (DomainKey(cookies_[i]) == domainKey) ofDomain.push_back(i);
+  if (ofDomain.size() > kDomainMaxCookies) {
+    const size_t excess = ofDomain.size() - (kDomainMaxCookies - kDomainPurgeCookies);
+    Purge(cookies_, std::move(ofDomain), excess);
+  }
+  if (cookies_.size() > kMaxCookies) {
+    std::vector<size_t> all(cookies_.size());
+    for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+    const size_t excess = cookies_.size() - (kMaxCookies - kPurgeCookies);
+    Purge(cookies_, std::move(all), excess);
+  }
+}
+
+int64_t CookieStore::NextCreation(int64_t nowUs) {
+  lastCreationUs_ = std::max(nowUs, lastCreationUs_ + 1);
+  return lastCreationUs_;
+}
+
 std::string CookieStore::HeaderFor(const Url& url) {
-  std::vector<const StoredCookie*> send;
+  std::vector<StoredCookie*> send;
   std::lock_guard lock(mutex_);
-  DropExpired(NowUs());
-  for (const auto& c : cookies_)
+  const int64_t now = NowUs();
+  DropExpired(now);
+  for (auto& c : cookies_)
     if (Applies(c, url)) send.push_back(&c);
-  // Longer paths first; among equals, the older first (stable sort keeps first-set order).
-  std::stable_sort(send.begin(), send.end(),
-                   [](const StoredCookie* a, const StoredCookie* b) { return a->path.size() > b->path.size(); });
+  std::sort(send.begin(), send.end(), [](const StoredCookie* a, const StoredCookie* b) { return VisitOrder(*a, *b); });
   std::string header;
-  for (const auto* c : send) {
+  for (auto* c : send) {
     if (!header.empty()) header += "; ";
     header += c->name + "=" + c->value;
+    c->lastAccessUs = now;
   }
   return header;
 }
@@ -187,7 +273,9 @@ std::string CookieStore::HeaderFor(const Url& url) {
 std::vector<StoredCookie> CookieStore::All() {
   std::lock_guard lock(mutex_);
   DropExpired(NowUs());
-  return cookies_;
+  std::vector<StoredCookie> all = cookies_;
+  std::sort(all.begin(), all.end(), VisitOrder);
+  return all;
 }
 
 void CookieStore::Clear() {

@@ -48,11 +48,13 @@ std::string Url::Origin() const {
 
 std::string Url::Target() const { return query.empty() ? path : path + "?" + query; }
 
-bool Url::HostIsAddress() const {
+bool IsAddress(const std::string& host) {
   in_addr a4;
   in6_addr a6;
   return inet_pton(AF_INET, host.c_str(), &a4) == 1 || inet_pton(AF_INET6, host.c_str(), &a6) == 1;
 }
+
+bool Url::HostIsAddress() const { return IsAddress(host); }
 
 std::optional<Url> ParseUrl(const std::string& text) {
   const size_t colon = text.find("://");

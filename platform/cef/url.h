@@ -18,6 +18,8 @@ struct Url {
   bool HostIsAddress() const;
 };
 
+// An IPv4 or IPv6 address rather than a name.
+bool IsAddress(const std::string& host);
 // Absolute http(s) URLs only.
 std::optional<Url> ParseUrl(const std::string& text);
 // A reference (absolute, scheme-relative, absolute path or relative path) against a base.

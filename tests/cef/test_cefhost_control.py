@@ -41,7 +41,7 @@ class ControlCalls(unittest.TestCase):
         cef.CefHost_FailInitialize(0)
         cef.CefHost_OfferNoCookieManager(0)
 
-    def test_the_cookie_store_is_filled_and_read_in_first_set_order(self):
+    def test_the_cookie_store_is_filled_and_read_longest_path_first(self):
         cef.CefHost_ClearCookies()
         self.assertEqual(1, cef.CefHost_SetCookie(b"https://127.0.0.1:9/pub/x", b"vadem-jwt=t1"))
         self.assertEqual(1, cef.CefHost_SetCookie(b"https://a.example.com/", b"k=\xc3\xa4; Domain=example.com"))
