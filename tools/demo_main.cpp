@@ -329,6 +329,8 @@ int Run(int nodes, int triangles) {
     std::printf("The sign-in wrote no session cookie.\n");
     return 1;
   }
+  for (int i = 0; i < MaxHost_WrongThreadCalls(); ++i)
+    ok = false, std::printf("  ! %s was called off 3ds Max's main thread\n", MaxHost_WrongThreadCall(i));
 
   Progress("building the scene ...");
   const DemoScene scene = BuildDemoScene(nodes, triangles);

@@ -2,7 +2,9 @@
 #include "main_window.h"
 
 #include <algorithm>
+#include <deque>
 #include <mutex>
+#include <string>
 
 #include "maxhost_control.h"
 #include "maxsdk.h"
@@ -17,6 +19,7 @@ struct Windows {
   std::mutex mutex;
   HWND main = nullptr;
   std::vector<HWND> dialogs;
+  std::deque<std::string> wrongThreadCalls;  // deque: names never move while handed out
 };
 
 Windows& TheWindows() {
@@ -64,6 +67,19 @@ std::vector<HWND> RegisteredDialogs() {
   return w.dialogs;
 }
 
+void NoteMainThreadCall(const char* call) {
+  if (GetWindowThreadProcessId(MainWindow(), nullptr) == GetCurrentThreadId()) return;
+  Windows& w = TheWindows();
+  std::lock_guard lock(w.mutex);
+  w.wrongThreadCalls.emplace_back(call);
+}
+
+void ClearWrongThreadCalls() {
+  Windows& w = TheWindows();
+  std::lock_guard lock(w.mutex);
+  w.wrongThreadCalls.clear();
+}
+
 }  // namespace maxhost
 
 MAXHOST_FN BOOL CenterWindow(HWND child, HWND parent) {
@@ -76,6 +92,19 @@ MAXHOST_FN BOOL CenterWindow(HWND child, HWND parent) {
 }
 
 MAXHOST_C_API void* MaxHost_MainWindow(void) { return maxhost::MainWindow(); }
+
+MAXHOST_C_API int MaxHost_WrongThreadCalls(void) {
+  maxhost::Windows& w = maxhost::TheWindows();
+  std::lock_guard lock(w.mutex);
+  return static_cast<int>(w.wrongThreadCalls.size());
+}
+
+MAXHOST_C_API const char* MaxHost_WrongThreadCall(int index) {
+  maxhost::Windows& w = maxhost::TheWindows();
+  std::lock_guard lock(w.mutex);
+  if (index < 0 || static_cast<size_t>(index) >= w.wrongThreadCalls.size()) return nullptr;
+  return w.wrongThreadCalls[static_cast<size_t>(index)].c_str();
+}
 
 MAXHOST_C_API int MaxHost_IsDialogRegistered(void* hwnd) {
   const auto dialogs = maxhost::RegisteredDialogs();

@@ -11,5 +11,9 @@ HWND MainWindow();
 void RegisterDialog(HWND dialog);
 int UnregisterDialog(HWND dialog);
 std::vector<HWND> RegisteredDialogs();
+// 3ds Max runs `call` on its main thread only (the main window's): a call from another thread is
+// recorded for MaxHost_WrongThreadCalls.
+void NoteMainThreadCall(const char* call);
+void ClearWrongThreadCalls();
 
 }  // namespace maxhost

@@ -138,8 +138,14 @@ class HostInterface : public Interface7 {
   }
   IScene* GetScene() override { return &scene_; }
   HWND GetMAXHWnd() override { return maxhost::MainWindow(); }
-  void RegisterDlgWnd(HWND dialog) override { maxhost::RegisterDialog(dialog); }
-  int UnRegisterDlgWnd(HWND dialog) override { return maxhost::UnregisterDialog(dialog); }
+  void RegisterDlgWnd(HWND dialog) override {
+    maxhost::NoteMainThreadCall("Interface::RegisterDlgWnd");
+    maxhost::RegisterDialog(dialog);
+  }
+  int UnRegisterDlgWnd(HWND dialog) override {
+    maxhost::NoteMainThreadCall("Interface::UnRegisterDlgWnd");
+    return maxhost::UnregisterDialog(dialog);
+  }
   void GetSelNodeTab(INodeTab& selection) override {
     std::lock_guard lock(State().mutex);
     for (ULONG handle : State().selection) {
@@ -540,6 +546,7 @@ MAXHOST_FN INode* NodeEventNamespace::GetNodeByKey(NodeKey key) {
 }
 
 MAXHOST_FN BOOL filein_script_ex(const MCHAR* path, MCHAR*, bool) {
+  maxhost::NoteMainThreadCall("filein_script_ex");
   std::lock_guard lock(State().mutex);
   State().fileIns.push_back(ostrivel::Utf8FromWide(path ? path : L""));
   return TRUE;
@@ -567,6 +574,7 @@ MAXHOST_C_API void MaxHost_Reset(void) {
     State().faults = 0;
     State().time = 0;
   }
+  maxhost::ClearWrongThreadCalls();
   // Destroyed outside the lock: their destructors take it.
 }
 

@@ -55,8 +55,8 @@ enum {
 };
 
 /* Deletes every node (each gets its Deleted event first), clears the
- * selection, the recorded file-ins and the fault count, and sets the time to
- * 0. Registered callbacks stay registered; converted objects that a caller
+ * selection, the recorded file-ins, the wrong-thread calls and the fault
+ * count, and sets the time to 0. Registered callbacks stay registered; converted objects that a caller
  * still owns stay alive. */
 MAXHOST_C_API void MaxHost_Reset(void);
 
@@ -164,6 +164,13 @@ MAXHOST_C_API void MaxHost_SetProjectFolder(const char* folder);
 /* Live SuspendAll guards that suspend `kind`, 0 (hold) to 7 (reference
  * messages), 4 being undo; -1 for another kind. */
 MAXHOST_C_API int MaxHost_SuspendCount(int kind);
+/* Calls that 3ds Max allows on its main thread only (the main window's:
+ * filein_script_ex, Interface::RegisterDlgWnd and UnRegisterDlgWnd,
+ * SuspendAll::SuspendAll and SuspendAll::Resume) made from another thread
+ * since the last reset: the count, and the name of call i (null when out of
+ * range; valid until the next reset). The calls still take effect. */
+MAXHOST_C_API int MaxHost_WrongThreadCalls(void);
+MAXHOST_C_API const char* MaxHost_WrongThreadCall(int index);
 
 #include "maxhost_startup.h"
 

@@ -106,11 +106,14 @@ INT_PTR HandleDialogMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                                                    : L"Browser helper program ended unexpectedly");
       return TRUE;
     case WM_LOGIN_PAGE_MESSAGE: {
+      // Undo stays suspended while the page's text is handled.
+      SuspendAll suspend(FALSE, FALSE, FALSE, FALSE, TRUE, FALSE, FALSE, FALSE);
       const auto* page = reinterpret_cast<const PageMessage*>(lParam);
       if (page && page->text == L"success") {
         DumpCookiesToFile();
         CloseDialog(state, window);
       }
+      suspend.Resume();
       return TRUE;
     }
     default:

@@ -55,9 +55,7 @@ void LoginDialogState::DestroyForUnload() {
 
 bool LoginDialogState::DeliverPageMessage(const std::wstring& text, std::wstring* reply) {
   PageMessage message{text, reply, true};
-  // Undo stays suspended while the dialog handles the text on the main thread.
-  SuspendAll suspend(FALSE, FALSE, FALSE, FALSE, TRUE, FALSE, FALSE, FALSE);
+  // The dialog suspends undo while it handles the text: 3ds Max takes that on its main thread only.
   SendMessageW(dialog, WM_LOGIN_PAGE_MESSAGE, 0, reinterpret_cast<LPARAM>(&message));
-  suspend.Resume();
   return message.result;
 }

@@ -20,6 +20,8 @@ win = ctypes.CDLL(os.path.join(BIN, "libwinhost.so"), mode=ctypes.RTLD_GLOBAL)
 host = ctypes.CDLL(os.path.join(BIN, "libmaxhost.so"), mode=ctypes.RTLD_GLOBAL)
 cef = ctypes.CDLL(os.path.join(BIN, "libcefhost.so"), mode=ctypes.RTLD_GLOBAL)
 host.MaxHost_RunMainLoop.argtypes = [ctypes.c_int]
+host.MaxHost_WrongThreadCall.restype = ctypes.c_char_p
+host.MaxHost_WrongThreadCall.argtypes = [ctypes.c_int]
 win.WinHost_UserClose.argtypes = [ctypes.c_void_p]
 win.IsWindow.argtypes = [ctypes.c_void_p]
 win.WinHost_SkipSleeps(1)
@@ -56,6 +58,8 @@ def sign_in_window_comes_and_goes(year):
         assert run_until(lambda: browsers() == 1), "no browser in the window"
         assert win.WinHost_UserClose(dialog) == 1
         assert run_until(lambda: browsers() == 0 and not win.IsWindow(dialog)), "the window stays"
+        wrong = [host.MaxHost_WrongThreadCall(i) for i in range(host.MaxHost_WrongThreadCalls())]
+        assert not wrong, "main-thread calls from other threads: %s" % wrong
     finally:
         getattr(cef, "_Z11CefShutdownv")()  # joins the framework's threads before the interpreter goes
 

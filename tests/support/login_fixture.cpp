@@ -52,6 +52,10 @@ void LoginTest::SetUp() {
 }
 
 void LoginTest::TearDown() {
+  // 3ds Max allows what the login window calls of it on its main thread only.
+  std::string wrong;
+  for (int i = 0; i < MaxHost_WrongThreadCalls(); ++i) wrong += std::string(MaxHost_WrongThreadCall(i)) + " ";
+  EXPECT_EQ(MaxHost_WrongThreadCalls(), 0) << wrong;
   // The library stays loaded: the framework holds its objects until it ends, which 3ds Max never
   // asks for; the test process ends it so that every framework thread is joined.
   CefShutdown();

@@ -131,6 +131,32 @@ TEST_F(MainLoop, PathConfigurationGivesTheProjectFolder) {
   EXPECT_EQ(std::wstring(paths->GetCurrentProjectFolder().GetCStr()), standard);
 }
 
+TEST_F(MainLoop, MainThreadCallsFromAnotherThreadAreRecordedByName) {
+  MaxHost_Reset();
+  Interface* max = GetCOREInterface();
+  const HWND dialog = LoggedWindow();
+  const auto callAll = [max, dialog](const wchar_t* script) {
+    max->RegisterDlgWnd(dialog);
+    max->UnRegisterDlgWnd(dialog);
+    SuspendAll guard(false, false, false, false, true, false, false, false);
+    guard.Resume();
+    filein_script_ex(script, nullptr, false);
+  };
+  callAll(L"/scripts/main.py");
+  EXPECT_EQ(MaxHost_WrongThreadCalls(), 0);
+  std::thread([&] { callAll(L"/scripts/other.py"); }).join();
+  const char* const expected[] = {"Interface::RegisterDlgWnd", "Interface::UnRegisterDlgWnd",
+                                  "SuspendAll::SuspendAll", "SuspendAll::Resume", "filein_script_ex"};
+  ASSERT_EQ(MaxHost_WrongThreadCalls(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_STREQ(MaxHost_WrongThreadCall(i), expected[i]) << i;
+  EXPECT_EQ(MaxHost_WrongThreadCall(5), nullptr);
+  EXPECT_EQ(MaxHost_WrongThreadCall(-1), nullptr);
+  EXPECT_EQ(MaxHost_FileInCount(), 2);  // the call still took effect
+  MaxHost_Reset();
+  EXPECT_EQ(MaxHost_WrongThreadCalls(), 0);
+  DestroyWindow(dialog);
+}
+
 TEST_F(MainLoop, SuspendAllHoldsWhatItNamesUntilResumed) {
   constexpr int kUndo = 4;
   EXPECT_EQ(MaxHost_SuspendCount(kUndo), 0);
