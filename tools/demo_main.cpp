@@ -28,6 +28,8 @@
 #include "demo_scene.h"
 #include "local_service_process.h"
 #include "maxhost_control.h"
+#include "winapi.h"
+#include "winhost_control.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -310,6 +312,8 @@ int Run(int nodes, int triangles) {
   const fs::path& base = scratch.path();
   // The product tree lies in the scripting side's EXT_C folder, where the refresh-user script is.
   const fs::path root = base / "EXT_C";
+  // Nobody sits at this 3ds Max: a box (a failed start-up) is answered with its first button.
+  WinHost_SetMessageBoxAnswer(IDOK);
   Progress("starting the local service ...");
   LocalServiceProcess service(base / "service");
   Progress("");

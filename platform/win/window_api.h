@@ -253,6 +253,8 @@ WINHOST_API BOOL EndDialog(HWND hwnd, INT_PTR result);
 WINHOST_API BOOL IsDialogMessageW(HWND dialog, MSG* msg);
 WINHOST_API HWND GetDlgItem(HWND dialog, int id);
 
-// Recorded and written to standard error; never waits for a user. Returns the
-// first button of `type` (IDOK for MB_OK).
+// Recorded and written to standard error, then modal: the calling thread pumps
+// its messages (sent, posted, user actions) until a button is pressed
+// (winhost_control.h); returns that button, 0 when the owner is not a window
+// or was destroyed meanwhile, or for an unknown type.
 WINHOST_API int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);

@@ -20,6 +20,23 @@ WINHOST_C_API const char* WinHost_MessageBox(int i);
 WINHOST_C_API void* WinHost_MessageBoxOwner(int i);
 WINHOST_C_API int WinHost_MessageBoxType(int i);
 
+/* A message box stays open, its thread pumping its messages, until one of its
+ * buttons is pressed (or its owner window is destroyed: it then returns 0).
+ *   WinHost_SetMessageBoxAnswer  non-zero: every box that opens from now on
+ *                                is answered with this button (its first
+ *                                button when it has no such one), after the
+ *                                messages already waiting for its thread;
+ *                                0 (the default): boxes wait for an answer;
+ *   WinHost_OpenMessageBox       the oldest box still open, waiting up to
+ *                                timeoutMs for one to open; null for none;
+ *   WinHost_AnswerMessageBox     presses `button` (IDOK, IDYES, ...) on the
+ *                                box as the user would, from any thread: 1
+ *                                when pressed, 0 for no such open box or
+ *                                button. */
+WINHOST_C_API void WinHost_SetMessageBoxAnswer(int button);
+WINHOST_C_API void* WinHost_OpenMessageBox(int timeoutMs);
+WINHOST_C_API int WinHost_AnswerMessageBox(void* box, int button);
+
 /* Sleep calls since the last clear, on any thread: how many, and the
  * milliseconds asked for in all. */
 WINHOST_C_API int WinHost_SleepCount(void);

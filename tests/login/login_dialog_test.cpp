@@ -197,6 +197,39 @@ TEST_F(LoginTest, AHelperProgramThatCannotServeIsReported) {
   }
 }
 
+// A message box pumps the main thread: the user can close the dialog behind it, inside the
+// dialog's own start-up.
+TEST_F(LoginTest, TheDialogSurvivesWhatHappensWhileItsStartUpBoxIsUp) {
+  for (const bool closeDialog : {true, false}) {
+    SCOPED_TRACE(closeDialog ? "the user closes the dialog" : "the user answers the box");
+    WinHost_ClearRecords();
+    WinHost_SetMessageBoxAnswer(0);
+    CefHost_RefuseNextCreations(11);
+    std::thread user([closeDialog] {
+      void* box = WinHost_OpenMessageBox(kWaitMs);
+      ASSERT_NE(box, nullptr);
+      if (closeDialog) EXPECT_EQ(WinHost_UserClose(WinHost_MessageBoxOwner(0)), 1);
+      else EXPECT_EQ(WinHost_AnswerMessageBox(box, IDOK), 1);
+    });
+    EXPECT_STREQ(GetUserCookie(0), "");
+    user.join();
+    EXPECT_EQ(Box(0), "Cannot create browser\tError");
+    void* dialog = WinHost_MessageBoxOwner(0);
+    EXPECT_EQ(IsWindow(static_cast<HWND>(dialog)), closeDialog ? FALSE : TRUE);
+    EXPECT_EQ(MaxHost_IsDialogRegistered(dialog), closeDialog ? 0 : 1);
+    EXPECT_EQ(reinterpret_cast<void*>(static_cast<uintptr_t>(ShowLoginDialog())) == dialog, !closeDialog);
+    WinHost_SetMessageBoxAnswer(IDOK);
+    // The open dialog (the empty one, or a new one) works on.
+    void* open = reinterpret_cast<void*>(static_cast<uintptr_t>(ShowLoginDialog()));
+    ASSERT_NE(open, nullptr);
+    if (closeDialog) {
+      ASSERT_NE(WaitForLoginBrowser(), 0);
+    }
+    ASSERT_TRUE(CloseByUser(open));
+    EXPECT_EQ(WinHost_MessageBoxCount(), 1);
+  }
+}
+
 // The scripting side unloads the library while its window is open. Once the browser framework
 // runs with the library's objects, the library stays and the window works on; before that, the
 // window goes with the library.

@@ -25,6 +25,7 @@ host.MaxHost_WrongThreadCall.argtypes = [ctypes.c_int]
 win.WinHost_UserClose.argtypes = [ctypes.c_void_p]
 win.IsWindow.argtypes = [ctypes.c_void_p]
 win.WinHost_SkipSleeps(1)
+win.WinHost_SetMessageBoxAnswer(1)  # IDOK: a start-up failure's box must not wait for a user
 
 WAIT_SECONDS = 60
 

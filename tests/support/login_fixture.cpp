@@ -45,6 +45,8 @@ void LoginTest::SetUp() {
   projectFolder = NewTempDir("max") / projectPath;
   MaxHost_SetProjectFolder(projectFolder.c_str());
   WinHost_SkipSleeps(1);
+  // Boxes are answered as the user would; tests that answer them themselves set 0.
+  WinHost_SetMessageBoxAnswer(IDOK);
   plugin = std::make_unique<LoadedLibrary>(bin / "max_ostrivel_2023.so");
   GetUserCookie = plugin->Get<const char*(int)>("GetUserCookie");
   ShowLoginDialog = plugin->Get<uint64_t()>("ShowLoginDialog");

@@ -21,20 +21,28 @@ win.MessageBoxW.argtypes = [ctypes.c_void_p, ctypes.c_wchar_p, ctypes.c_wchar_p,
 win.PostMessageW.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_size_t, ctypes.c_ssize_t]
 win.SendMessageW.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_size_t, ctypes.c_ssize_t]
 win.SendMessageW.restype = ctypes.c_ssize_t
+win.WinHost_OpenMessageBox.restype = ctypes.c_void_p
+win.WinHost_OpenMessageBox.argtypes = [ctypes.c_int]
+win.WinHost_AnswerMessageBox.argtypes = [ctypes.c_void_p, ctypes.c_int]
 host.MaxHost_MainWindow.restype = ctypes.c_void_p
 host.MaxHost_RunMainLoop.argtypes = [ctypes.c_int]
 
 WM_NULL, WM_APP = 0, 0x8000
+IDOK, IDNO, MB_YESNO = 1, 7, 4
 
 
 class MessageBoxes(unittest.TestCase):
     def setUp(self):
         win.WinHost_ClearRecords()
 
+    def tearDown(self):
+        win.WinHost_SetMessageBoxAnswer(0)
+
     def test_boxes_read_back_as_caption_tab_text(self):
         owner = host.MaxHost_MainWindow()
-        self.assertEqual(win.MessageBoxW(owner, "Error", "Cannot create browser", 0), 1)
-        self.assertEqual(win.MessageBoxW(None, "Fehler ü", None, 0), 1)
+        win.WinHost_SetMessageBoxAnswer(IDOK)
+        self.assertEqual(win.MessageBoxW(owner, "Error", "Cannot create browser", 0), IDOK)
+        self.assertEqual(win.MessageBoxW(None, "Fehler ü", None, 0), IDOK)
         self.assertEqual(win.WinHost_MessageBoxCount(), 2)
         self.assertEqual(win.WinHost_MessageBox(0), b"Cannot create browser\tError")
         self.assertEqual(win.WinHost_MessageBox(1).decode(), "Error\tFehler ü")
@@ -44,6 +52,18 @@ class MessageBoxes(unittest.TestCase):
         self.assertIsNone(win.WinHost_MessageBox(-1))
         win.WinHost_ClearRecords()
         self.assertEqual(win.WinHost_MessageBoxCount(), 0)
+
+    def test_a_box_waits_for_its_answer_while_its_thread_pumps(self):
+        owner = host.MaxHost_MainWindow()
+        def user():
+            box = win.WinHost_OpenMessageBox(60000)
+            win.SendMessageW(owner, WM_NULL, 0, 0)  # handled by the box's modal loop
+            win.WinHost_AnswerMessageBox(box, IDNO)
+        thread = threading.Thread(target=user)
+        thread.start()
+        self.assertEqual(win.MessageBoxW(owner, "Sure?", "Ask", MB_YESNO), IDNO)
+        thread.join()
+        self.assertIsNone(win.WinHost_OpenMessageBox(0))
 
 
 class MainLoop(unittest.TestCase):

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dialog_create.h"
@@ -26,6 +27,7 @@ class Windows : public ::testing::Test {
       if (IsWindow(hwnd)) DestroyWindow(hwnd);
     EXPECT_EQ(WinHost_WindowCount(), baseline_);
     WinHost_ClearRecords();
+    WinHost_SetMessageBoxAnswer(0);
   }
   HWND Keep(HWND hwnd) {
     made_.push_back(hwnd);
@@ -322,24 +324,31 @@ TEST_F(Windows, EndDialogHidesAModelessDialogWithoutDestroyingIt) {
 
 // ---- Message boxes and sleeps ------------------------------------------------
 
-TEST_F(Windows, MessageBoxesAreRecordedAndAnsweredAtOnce) {
+TEST_F(Windows, MessageBoxesAreRecordedAndAnsweredAsSet) {
   const HWND owner = Plain();
+  const HWND gone = Plain();
+  DestroyWindow(gone);
   struct Case {
     HWND owner;
     LPCWSTR text, caption;
     UINT type;
+    int preset;
     int answer;
     const char* line;  // null: not shown
   } cases[] = {
-      {owner, L"Error", L"Cannot create browser", MB_OK, IDOK, "Cannot create browser\tError"},
-      {nullptr, L"Error", L"Cannot initialize framework", MB_OK | MB_ICONERROR, IDOK,
+      {owner, L"Error", L"Cannot create browser", MB_OK, IDOK, IDOK, "Cannot create browser\tError"},
+      {nullptr, L"Error", L"Cannot initialize framework", MB_OK | MB_ICONERROR, IDOK, IDOK,
        "Cannot initialize framework\tError"},
-      {nullptr, nullptr, nullptr, MB_YESNO, IDYES, "Error\t"},
-      {nullptr, L"\xD800 \x110000 ü", L"bad", MB_OKCANCEL, IDOK, "bad\t\xEF\xBF\xBD \xEF\xBF\xBD \xC3\xBC"},
-      {nullptr, L"x", L"y", 0xF, 0, nullptr},
+      {nullptr, nullptr, nullptr, MB_YESNO, IDNO, IDNO, "Error\t"},
+      {nullptr, L"q", L"first button", MB_YESNO, IDOK, IDYES, "first button\tq"},
+      {nullptr, L"\xD800 \x110000 ü", L"bad", MB_OKCANCEL, IDCANCEL, IDCANCEL,
+       "bad\t\xEF\xBF\xBD \xEF\xBF\xBD \xC3\xBC"},
+      {nullptr, L"x", L"y", 0xF, IDOK, 0, nullptr},
+      {gone, L"x", L"owner gone", MB_OK, IDOK, 0, nullptr},
   };
   int shown = 0;
   for (const Case& c : cases) {
+    WinHost_SetMessageBoxAnswer(c.preset);
     EXPECT_EQ(MessageBoxW(c.owner, c.text, c.caption, c.type), c.answer);
     if (!c.line) continue;
     ASSERT_EQ(WinHost_MessageBoxCount(), shown + 1);
@@ -348,12 +357,60 @@ TEST_F(Windows, MessageBoxesAreRecordedAndAnsweredAtOnce) {
     EXPECT_EQ(WinHost_MessageBoxType(shown), static_cast<int>(c.type));
     ++shown;
   }
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
   EXPECT_EQ(WinHost_MessageBoxCount(), shown);
   EXPECT_EQ(WinHost_MessageBox(-1), nullptr);
   EXPECT_EQ(WinHost_MessageBox(shown), nullptr);
   EXPECT_EQ(WinHost_MessageBoxType(shown), -1);
+  EXPECT_EQ(WinHost_OpenMessageBox(0), nullptr);  // none stays open
   WinHost_ClearRecords();
   EXPECT_EQ(WinHost_MessageBoxCount(), 0);
+}
+
+// The user's answer comes from another thread while the box's thread pumps its own messages.
+TEST_F(Windows, AMessageBoxPumpsTheCallersMessagesUntilAButtonIsPressed) {
+  MessageLog log;
+  const HWND owner = Plain();
+  constexpr UINT kPing = WM_APP + 7;
+  std::thread user([owner] {
+    void* box = WinHost_OpenMessageBox(60000);
+    ASSERT_NE(box, nullptr);
+    PostMessageW(owner, kPing, 1, 0);
+    EXPECT_EQ(SendMessageW(owner, kPing, 2, 0), 0);  // answered by the box's modal loop
+    EXPECT_EQ(WinHost_AnswerMessageBox(box, IDOK), 0);  // not a button of this box
+    EXPECT_EQ(WinHost_AnswerMessageBox(nullptr, IDNO), 0);
+    EXPECT_EQ(WinHost_AnswerMessageBox(box, IDNO), 1);
+  });
+  log.Clear();
+  EXPECT_EQ(MessageBoxW(owner, L"Sure?", L"Ask", MB_YESNO), IDNO);
+  user.join();
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  EXPECT_EQ(log.Names(owner), "0x8007 0x8007");
+  EXPECT_EQ(WinHost_OpenMessageBox(0), nullptr);
+}
+
+TEST_F(Windows, ABoxEndsWithItsOwnerAndLeavesAQuitToTheCallersLoop) {
+  const HWND owner = Plain();
+  std::thread user([owner] {
+    ASSERT_NE(WinHost_OpenMessageBox(60000), nullptr);
+    WinHost_UserClose(owner);  // the owner goes, and its box with it
+  });
+  EXPECT_EQ(MessageBoxW(owner, L"x", L"owned", MB_OK), 0);
+  user.join();
+  EXPECT_FALSE(IsWindow(owner));
+
+  const DWORD me = GetCurrentThreadId();
+  std::thread quit([me] {
+    ASSERT_NE(WinHost_OpenMessageBox(60000), nullptr);
+    PostThreadMessageW(me, WM_QUIT, 3, 0);
+  });
+  EXPECT_EQ(MessageBoxW(nullptr, L"x", L"quit", MB_OK), 0);
+  quit.join();
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_QUIT);
+  EXPECT_EQ(msg.wParam, 3u);
 }
 
 TEST_F(Windows, SleepsAreCounted) {
