@@ -209,7 +209,7 @@ CefRefPtr<CefClient> BrowserImpl::GetClient() {
 
 std::shared_ptr<RendererLink> BrowserImpl::Link() {
   std::lock_guard lock(mutex_);
-  return closed_ ? nullptr : link_;
+  return state_ == State::Closed ? nullptr : link_;
 }
 
 int BrowserImpl::Loads() {
@@ -219,7 +219,7 @@ int BrowserImpl::Loads() {
 
 bool BrowserImpl::Created() {
   std::lock_guard lock(mutex_);
-  return created_;
+  return state_ == State::Open;
 }
 
 void BrowserImpl::Detach() {
@@ -227,7 +227,7 @@ void BrowserImpl::Detach() {
   std::shared_ptr<RendererLink> link;
   {
     std::lock_guard lock(mutex_);
-    closed_ = true;
+    state_ = State::Closed;
     client.swap(client_);
     link.swap(link_);
   }
@@ -251,19 +251,20 @@ void BrowserImpl::ReportTermination(cef_termination_status_t status) {
 
 void BrowserImpl::Open() {
   Host& h = TheHost();
-  CefHost_CreateWindowFn create;
   std::string program;
   CefRefPtr<CefApp> app;
   {
     std::lock_guard lock(h.mutex);
-    create = h.createWindow;
     program = SubprocessProgram(h.subprocessPath);
     app = h.app;
   }
-  CefWindowHandle window =
-      create ? static_cast<CefWindowHandle>(create(info_.parent_window, info_.style, info_.bounds.x, info_.bounds.y,
-                                                   info_.bounds.width, info_.bounds.height))
-             : nullptr;
+  CefWindowHandle window = nullptr;
+  if (!info_.windowless_rendering_enabled) {
+    // A parent that died since the request takes the browser with it: it is never created.
+    window = CreateBrowserWindow(info_.parent_window, info_.style, info_.bounds.x, info_.bounds.y, info_.bounds.width,
+                                 info_.bounds.height, id_);
+    if (!window) return Abandon();
+  }
   CefRefPtr<CefCommandLine> line = CefCommandLine::CreateCommandLine();
   line->SetProgram(program);
   line->AppendSwitchWithValue("type", "renderer");
@@ -289,7 +290,7 @@ void BrowserImpl::Open() {
     std::lock_guard lock(mutex_);
     window_ = window;
     link_ = link;
-    created_ = true;
+    state_ = State::Open;
     loading_ = true;
   }
   if (auto life = LifeSpan()) life->OnAfterCreated(this);
@@ -304,11 +305,27 @@ void BrowserImpl::Open() {
   });
 }
 
+void BrowserImpl::Abandon() {
+  CefRefPtr<CefClient> client;
+  {
+    std::lock_guard lock(mutex_);
+    state_ = State::Closed;
+    client.swap(client_);
+  }
+  client = nullptr;
+  Host& h = TheHost();
+  {
+    std::lock_guard lock(h.mutex);
+    h.browsers.erase(id_);
+  }
+  h.changed.notify_all();
+}
+
 void BrowserImpl::OnFetched(const FetchResult& r) {
   std::shared_ptr<RendererLink> link;
   {
     std::lock_guard lock(mutex_);
-    if (closed_) return;
+    if (state_ != State::Open) return;
     link = link_;
     status_ = r.status;
   }
@@ -345,7 +362,7 @@ void BrowserImpl::FinishLoad(int status, bool failed) {
 void BrowserImpl::OnRendererMessage(Wire w) {
   {
     std::lock_guard lock(mutex_);
-    if (closed_) return;
+    if (state_ != State::Open) return;
   }
   switch (w.kind) {
     case Kind::FrameCreated: {
@@ -400,12 +417,27 @@ void BrowserImpl::OnRendererMessage(Wire w) {
 }
 
 void BrowserImpl::OnRendererGone() {
+  // The renderer has ended and been reaped: its threads are joined and its pipes closed here.
   std::shared_ptr<RendererLink> link;
+  bool open;
   {
     std::lock_guard lock(mutex_);
-    if (closed_) return;
     link = link_;
+    open = state_ == State::Open;
   }
+  if (link && link->Gone()) {
+    link->Join();
+    link->DropCallbacks();
+    Host& h = TheHost();
+    {
+      std::lock_guard lock(h.mutex);
+      std::erase(h.links, link);
+    }
+    h.changed.notify_all();
+    std::lock_guard lock(mutex_);
+    if (link_ == link) link_.reset();
+  }
+  if (!open) return;
   // The page is gone; a load in flight ends as failed.
   FinishLoad(0, true);
   // As the framework tells it: an ordinary exit is no termination.
@@ -418,44 +450,55 @@ void BrowserImpl::OnRendererGone() {
 }
 
 void BrowserImpl::CloseBrowser(bool force_close) {
-  Host& h = TheHost();
-  if (!h.ui.IsCurrent()) {
-    CefRefPtr<BrowserImpl> self(this);
-    h.ui.Post([self, force_close] { self->CloseBrowser(force_close); });
-    return;
-  }
+  // Nothing happens within the call: the framework closes the browser on its own, later.
+  CefRefPtr<BrowserImpl> self(this);
+  TheHost().ui.Post([self, force_close] { self->RequestClose(force_close); });
+}
+
+void BrowserImpl::RequestClose(bool force) {
   {
-    std::lock_guard lock(mutex_);
-    if (closed_ || !created_) return;
-  }
-  {
+    Host& h = TheHost();
     std::lock_guard lock(h.mutex);
+    // Held: the close waits before it begins, as a slow one would.
     if (h.holdCloses) {
-      h.heldCloses.emplace_back(this, force_close);
+      h.heldCloses.emplace_back(this, force);
       return;
     }
   }
-  auto life = LifeSpan();
-  if (life && life->DoClose(this)) return;  // the client closes the window itself
-  CefRefPtr<BrowserImpl> self(this);
   CefWindowHandle window;
+  {
+    std::lock_guard lock(mutex_);
+    if (state_ != State::Open || closeAsked_) return;
+    closeAsked_ = true;
+    window = window_;
+  }
+  const auto life = LifeSpan();
+  if (life && life->DoClose(this)) return;  // the client sends its own close
+  if (!window) return Finish();
+  // The standard close notification goes to the top-level window; the browser ends with it.
+  PostMessageW(TopLevelWindowOf(window), WM_CLOSE, 0, 0);
+}
+
+void BrowserImpl::OnWindowDestroyed() {
+  {
+    std::lock_guard lock(mutex_);
+    window_ = nullptr;
+  }
+  Finish();
+}
+
+void BrowserImpl::Finish() {
   std::shared_ptr<RendererLink> link;
   {
     std::lock_guard lock(mutex_);
-    closed_ = true;
-    window = window_;
-    window_ = nullptr;
+    if (state_ != State::Open) return;
+    state_ = State::Closed;
     link = link_;
   }
-  CefHost_DestroyWindowFn destroy;
-  {
-    std::lock_guard lock(h.mutex);
-    destroy = h.destroyWindow;
-  }
-  if (window && destroy) destroy(window);
+  // The renderer is told to end; the link stays until it has, and is joined then.
   if (link) link->Close();
-  if (life) life->OnBeforeClose(this);
-  life = nullptr;
+  FailRequestsOf(id_);
+  if (const auto life = LifeSpan()) life->OnBeforeClose(this);
   CefRefPtr<CefClient> client;
   {
     std::lock_guard lock(mutex_);
@@ -464,11 +507,16 @@ void BrowserImpl::CloseBrowser(bool force_close) {
   // The browser lets go of its client before it leaves the list, so whoever
   // sees the list empty sees the clients of its browsers gone too.
   client = nullptr;
+  Host& h = TheHost();
   {
     std::lock_guard lock(h.mutex);
     h.browsers.erase(id_);
   }
   h.changed.notify_all();
+}
+
+void OnBrowserWindowDestroyed(int browserId) {
+  if (const auto browser = FindBrowser(browserId)) browser->OnWindowDestroyed();
 }
 
 }  // namespace cefhost
@@ -479,6 +527,8 @@ namespace cefhost {
 
 bool OpenBrowser(CefRefPtr<CefClient> client, const std::string& url, const CefWindowInfo& info, bool popup) {
   auto& h = TheHost();
+  // A window cannot be made under a parent that is gone.
+  if (!info.windowless_rendering_enabled && info.parent_window && !IsWindow(info.parent_window)) return false;
   CefRefPtr<BrowserImpl> browser;
   {
     std::lock_guard lock(h.mutex);
@@ -512,6 +562,11 @@ void CefWindowInfo::SetAsChild(CefWindowHandle parent, const CefRect& windowBoun
   bounds = windowBounds;
 }
 
+void CefWindowInfo::SetAsWindowless(CefWindowHandle parent) {
+  windowless_rendering_enabled = 1;
+  parent_window = parent;
+}
+
 void CefWindowInfo::SetAsPopup(CefWindowHandle parent, const CefString& windowName) {
   // WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_VISIBLE
   style = 0x16CF0000;
@@ -528,7 +583,8 @@ bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<Ce
     std::lock_guard lock(h.mutex);
     h.haveSettings = true;
     h.settingsText = cefhost::SettingsText(settings);
-    if (h.initialized || h.failInitialize) return false;
+    // Once per process: after CefShutdown the framework does not start again.
+    if (h.initialized || h.shutDown || h.failInitialize) return false;
   }
   if (application) application->OnBeforeCommandLineProcessing(CefString(), line);
   std::string path = CefString(&settings.browser_subprocess_path).ToString();
@@ -555,6 +611,7 @@ void CefShutdown() {
     std::lock_guard lock(h.mutex);
     if (!h.initialized) return;
     h.initialized = false;
+    h.shutDown = true;
   }
   h.ui.Stop();
   h.io.Stop();

@@ -60,12 +60,19 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void GetFrameIdentifiers(std::vector<int64_t>& identifiers) override;
 
   CefRefPtr<CefBrowser> GetBrowser() override { return this; }
+  // Asks for the close and returns; the browser ends later, on the UI thread (see RequestClose).
   void CloseBrowser(bool force_close) override;
   CefWindowHandle GetWindowHandle() override;
   CefRefPtr<CefClient> GetClient() override;
 
   // UI thread.
   void Open();
+  // The close as the framework runs it: DoClose, then (unless the client closes the window
+  // itself) WM_CLOSE to the top-level window, whose destruction ends the browser; a browser
+  // without a window ends at once.
+  void RequestClose(bool force);
+  // The window is being destroyed, by the close or with a parent or owner: the browser ends.
+  void OnWindowDestroyed();
   std::shared_ptr<RendererLink> Link();
   int Loads();
   // OnAfterCreated has run; a closing browser stays listed until it has let go of its client.
@@ -75,10 +82,15 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   static int64_t MainFrameId(int browserId) { return (static_cast<int64_t>(browserId) << 32) | 1; }
 
  private:
+  enum class State { Asked, Open, Closed };
   void OnRendererMessage(Wire w);
   void OnRendererGone();
   void OnFetched(const FetchResult& result);
   void FinishLoad(int status, bool failed);
+  // OnBeforeClose, the client let go, out of the list.
+  void Finish();
+  // Creation failed on the UI thread: no OnAfterCreated, the client let go.
+  void Abandon();
   CefRefPtr<CefLifeSpanHandler> LifeSpan();
   CefRefPtr<CefLoadHandler> LoadHandler();
   void ReportTermination(cef_termination_status_t status);
@@ -93,8 +105,8 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   CefWindowHandle window_ = nullptr;
   std::shared_ptr<RendererLink> link_;
   std::vector<CefRefPtr<FrameProxy>> frames_;  // main first, then in creation order
-  bool created_ = false;
-  bool closed_ = false;
+  State state_ = State::Asked;
+  bool closeAsked_ = false;  // DoClose has been called
   bool loading_ = false;
   bool hasDocument_ = false;
   int loads_ = 0;
@@ -114,6 +126,7 @@ struct Host {
   std::mutex mutex;
   std::condition_variable changed;  // loads, closes, renderer ends, request answers
   bool initialized = false;
+  bool shutDown = false;  // the framework cannot start again in this process
   bool failInitialize = false;
   bool noCookieManager = false;
   int refuseCreations = 0;
@@ -127,11 +140,9 @@ struct Host {
   TaskThread ui, io;
   int nextBrowserId = 1;
   std::map<int, CefRefPtr<BrowserImpl>> browsers;  // asked for and not yet closed
-  std::vector<std::shared_ptr<RendererLink>> links;
+  std::vector<std::shared_ptr<RendererLink>> links;  // renderers not yet ended and joined
   int64_t nextRequest = 1;
   std::map<int64_t, PendingRequest> pending;
-  CefHost_CreateWindowFn createWindow = CreateBrowserWindow;
-  CefHost_DestroyWindowFn destroyWindow = DestroyBrowserWindow;
 };
 
 Host& TheHost();

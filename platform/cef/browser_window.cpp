@@ -3,26 +3,44 @@
 
 #include <mutex>
 
-#include "winapi.h"
-
 namespace cefhost {
 namespace {
+
 constexpr wchar_t kClassName[] = L"CefBrowserWindow";
+
+// A browser ends with its window, also when a parent or owner takes the window along.
+LRESULT BrowserWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) OnBrowserWindowDestroyed(static_cast<int>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)));
+  return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-void* CreateBrowserWindow(void* parent, uint32_t style, int x, int y, int width, int height) {
+}  // namespace
+
+HWND CreateBrowserWindow(HWND parent, uint32_t style, int x, int y, int width, int height, int browserId) {
   static std::once_flag registered;
   std::call_once(registered, [] {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.lpfnWndProc = BrowserWindowProc;
     windowClass.lpszClassName = kClassName;
     RegisterClassExW(&windowClass);
   });
-  return CreateWindowExW(0, kClassName, L"", style, x, y, width, height, static_cast<HWND>(parent), nullptr,
-                         nullptr, nullptr);
+  // Made hidden, so that it knows its browser before it can be seen or closed.
+  const HWND window =
+      CreateWindowExW(0, kClassName, L"", style & ~WS_VISIBLE, x, y, width, height, parent, nullptr, nullptr, nullptr);
+  if (!window) return nullptr;
+  SetWindowLongPtrW(window, GWLP_USERDATA, browserId);
+  if (style & WS_VISIBLE) ShowWindow(window, SW_SHOW);
+  return window;
 }
 
-void DestroyBrowserWindow(void* window) { DestroyWindow(static_cast<HWND>(window)); }
+HWND TopLevelWindowOf(HWND window) {
+  while (window && (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD)) {
+    const HWND parent = GetParent(window);
+    if (!parent) break;
+    window = parent;
+  }
+  return window;
+}
 
 }  // namespace cefhost

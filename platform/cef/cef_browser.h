@@ -42,6 +42,8 @@ class CEFHOST_API CefWindowInfo : public CefStructBase<CefWindowInfoTraits> {
  public:
   // A visible child window of `parent` with the given bounds.
   void SetAsChild(CefWindowHandle parent, const CefRect& windowBounds);
+  // No window: the browser renders off screen; `parent` only places dialogs.
+  void SetAsWindowless(CefWindowHandle parent);
   void SetAsPopup(CefWindowHandle parent, const CefString& windowName);
 };
 

@@ -42,8 +42,14 @@ CEFHOST_CONTROL void* CefHost_BrowserWindow(int browser);
 // Opens `url` in a pop-up of the browser, as the page's window.open would: a new top-level
 // browser with the same client (its OnBeforePopup is not asked here); 1 when asked for.
 CEFHOST_CONTROL int CefHost_OpenPopup(int browser, const char* url);
+// Waits until no browser is listed and every renderer has ended and been let go (see
+// CefHost_LiveRenderers); 1 yes, 0 when the time ran out.
+CEFHOST_CONTROL int CefHost_WaitForNoBrowsers(int timeoutMs);
 // Process id of the browser's renderer; -1 when none.
 CEFHOST_CONTROL int CefHost_RendererPid(int browser);
+// Renderer processes started and not yet ended, reaped and let go of (pipes closed, the threads
+// that served them joined), of all browsers, closed ones included.
+CEFHOST_CONTROL int CefHost_LiveRenderers(void);
 
 // Stores a cookie as if `url` had answered with the Set-Cookie header `setCookie`; 1 stored.
 CEFHOST_CONTROL int CefHost_SetCookie(const char* url, const char* setCookie);
@@ -52,10 +58,3 @@ CEFHOST_CONTROL int CefHost_SetCookie(const char* url, const char* setCookie);
 CEFHOST_CONTROL int CefHost_Cookies(char* out, int size);
 CEFHOST_CONTROL void CefHost_ClearCookies(void);
 
-// Browser windows come from these; by default they are Win32 stand-in windows of the UI thread
-// (a child browser needs an existing parent window). Null functions: browsers have no window.
-typedef void* (*CefHost_CreateWindowFn)(void* parent, uint32_t style, int x, int y, int width,
-                                        int height);
-typedef void (*CefHost_DestroyWindowFn)(void* window);
-CEFHOST_CONTROL void CefHost_SetWindowFunctions(CefHost_CreateWindowFn create,
-                                                CefHost_DestroyWindowFn destroy);

@@ -96,6 +96,15 @@ CEFHOST_CONTROL int CefHost_WaitForLoads(int browser, int loads, int timeoutMs) 
   }) && h.browsers.count(browser) ? 1 : 0;
 }
 
+CEFHOST_CONTROL int CefHost_WaitForNoBrowsers(int timeoutMs) {
+  auto& h = TheHost();
+  std::unique_lock lock(h.mutex);
+  return h.changed.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
+                            [&] { return h.browsers.empty() && h.links.empty(); })
+             ? 1
+             : 0;
+}
+
 CEFHOST_CONTROL int CefHost_ListFrames(int browser, long long* ids, int max) {
   const auto b = cefhost::FindBrowser(browser);
   if (!b) return 0;
@@ -149,10 +158,9 @@ CEFHOST_CONTROL int CefHost_Cookies(char* out, int size) {
 
 CEFHOST_CONTROL void CefHost_ClearCookies(void) { cefhost::GlobalCookies().Clear(); }
 
-CEFHOST_CONTROL void CefHost_SetWindowFunctions(CefHost_CreateWindowFn create, CefHost_DestroyWindowFn destroy) {
+CEFHOST_CONTROL int CefHost_LiveRenderers(void) {
   std::lock_guard lock(TheHost().mutex);
-  TheHost().createWindow = create;
-  TheHost().destroyWindow = destroy;
+  return static_cast<int>(TheHost().links.size());
 }
 
 CEFHOST_CONTROL void* CefHost_BrowserWindow(int browser) {

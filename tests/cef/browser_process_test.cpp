@@ -1,8 +1,10 @@
 // The browser stand-in's browser process: start-up, creation, closing, tasks, loads, renderers.
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -31,11 +33,16 @@ class CommandLineApp : public CefApp, public CefBrowserProcessHandler {
   IMPLEMENT_REFCOUNTING(CommandLineApp);
 };
 
+// The framework starts once per process: these tests need a process of their own, as ctest gives
+// each test.
 class Framework : public ::testing::Test {
  protected:
-  void SetUp() override { testsupport::ProcessCa(); }
+  void SetUp() override {
+    testsupport::ProcessCa();
+    if (CefHost_IsInitialized() || CefHost_Settings(nullptr, 0) >= 0)
+      GTEST_SKIP() << "needs a process of its own, where the framework has not been started yet";
+  }
   void TearDown() override {
-    CefShutdown();
     CefHost_FailInitialize(0);
     CefHost_RefuseNextCreations(0);
   }
@@ -74,6 +81,20 @@ TEST_F(Framework, TheBrowserProcessStartsWithTheGivenSettingsAndTheHelperOnItsCo
     return false;
   }));
   EXPECT_TRUE(app->initializedOnUi);
+  EXPECT_TRUE(testsupport::CloseBrowsersOf(*client));
+}
+
+TEST_F(Framework, AfterShutdownItDoesNotStartAgainInTheSameProcess) {
+  ASSERT_TRUE(CefInitialize(CefMainArgs(), Settings(), nullptr, nullptr));
+  CefShutdown();
+  EXPECT_EQ(0, CefHost_IsInitialized());
+  EXPECT_FALSE(CefInitialize(CefMainArgs(), Settings(), nullptr, nullptr));
+  EXPECT_EQ(0, CefHost_IsInitialized());
+  EXPECT_FALSE(CefPostTask(TID_UI, base::BindOnce(+[] {})));
+  CefRefPtr<RecordingClient> client = new RecordingClient();
+  EXPECT_FALSE(CefBrowserHost::CreateBrowser(CefWindowInfo(), client, "https://127.0.0.1/", CefBrowserSettings(),
+                                             nullptr, nullptr));
+  EXPECT_TRUE(client->HasOneRef());
 }
 
 TEST_F(Framework, AFailingInitializeStartsNothing) {
@@ -109,9 +130,73 @@ TEST_F(Browsers, RefusedCreationsKeepNoClientAndLaterOnesSucceed) {
   EXPECT_GT(OpenUrl(server.Url("/")), 0);
 }
 
-TEST_F(Browsers, CreationIsAsynchronousOnTheUiThreadAndClosingGoesThroughDoClose) {
+// A top-level window of the test thread that notes the close requests it gets.
+class OwnerWindow {
+ public:
+  OwnerWindow() {
+    static const bool registered = [] {
+      WNDCLASSEXW wc{};
+      wc.cbSize = sizeof wc;
+      wc.lpfnWndProc = Proc;
+      wc.lpszClassName = L"CefTestOwner";
+      return RegisterClassExW(&wc) != 0;
+    }();
+    EXPECT_TRUE(registered);
+    hwnd = CreateWindowExW(0, L"CefTestOwner", L"owner", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
+                           nullptr, nullptr);
+  }
+  ~OwnerWindow() {
+    if (IsWindow(hwnd)) DestroyWindow(hwnd);
+  }
+  // Pumps this thread until WM_CLOSE reaches the window, without handling it; false when it
+  // does not come.
+  bool WaitForClose() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    for (;;) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.hwnd == hwnd && msg.message == WM_CLOSE) return true;
+        DispatchMessageW(&msg);
+      }
+      const auto left = deadline - std::chrono::steady_clock::now();
+      if (left <= std::chrono::milliseconds(0)) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE,
+                                static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(left).count()),
+                                QS_ALLINPUT);
+    }
+  }
+  // True when a WM_CLOSE for the window is waiting in this thread's queue.
+  bool CloseWaiting() {
+    MSG msg;
+    return PeekMessageW(&msg, hwnd, WM_CLOSE, WM_CLOSE, PM_NOREMOVE) != 0;
+  }
+  HWND hwnd = nullptr;
+
+ private:
+  static LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
+};
+
+// Runs `work` on the UI thread and waits for it.
+void OnUi(std::function<void()> work) {
+  std::promise<void> done;
+  auto ran = done.get_future();
+  ASSERT_TRUE(CefPostTask(TID_UI, base::BindOnce(
+                                      +[](std::function<void()>* w, std::promise<void>* d) {
+                                        (*w)();
+                                        d->set_value();
+                                      },
+                                      &work, &done)));
+  ASSERT_EQ(std::future_status::ready, ran.wait_for(std::chrono::milliseconds(kWaitMs)));
+}
+
+bool Has(const std::vector<std::string>& events, const std::string& event) {
+  return std::find(events.begin(), events.end(), event) != events.end();
+}
+
+TEST_F(Browsers, CreationIsAsynchronousOnTheUiThreadAsAChildOfItsParent) {
+  OwnerWindow owner;
   CefWindowInfo info;
-  info.SetAsChild(nullptr, CefRect(1, 2, 300, 200));
+  info.SetAsChild(owner.hwnd, CefRect(1, 2, 300, 200));
   EXPECT_EQ(0x56010000u, info.style);
   server.Page("/", "<p>x</p>");
   ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client, server.Url("/"), CefBrowserSettings(), nullptr, nullptr));
@@ -121,19 +206,121 @@ TEST_F(Browsers, CreationIsAsynchronousOnTheUiThreadAndClosingGoesThroughDoClose
   const auto browser = client->Browser(0);
   ASSERT_TRUE(browser);
   EXPECT_EQ(1, CefHost_ListBrowsers(nullptr, 0));
-  EXPECT_EQ(nullptr, browser->GetHost()->GetWindowHandle());  // no window functions given
-  browser->GetHost()->CloseBrowser(true);
-  ASSERT_TRUE(client->WaitFor([&] {
-    const auto& e = client->EventsLocked();
-    return !e.empty() && e.back() == "beforeclose";
-  }));
+  const HWND window = browser->GetHost()->GetWindowHandle();
+  ASSERT_NE(nullptr, window);
+  EXPECT_EQ(owner.hwnd, GetParent(window));
+  EXPECT_TRUE(GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE);
+  RECT r{};
+  GetWindowRect(window, &r);
+  EXPECT_EQ(300, r.right - r.left);
+}
+
+TEST_F(Browsers, CloseBrowserReturnsBeforeTheBrowserEnds) {
+  const int b = Open("<p>x</p>");
+  const auto browser = client->Browser(0);
+  std::vector<std::string> during;
+  int listed = 0;
+  // Even on the UI thread, the close happens after the call has returned.
+  OnUi([&] {
+    browser->GetHost()->CloseBrowser(true);
+    during = client->Events();
+    listed = CefHost_ListBrowsers(nullptr, 0);
+  });
+  EXPECT_FALSE(Has(during, "doclose"));
+  EXPECT_FALSE(Has(during, "beforeclose"));
+  EXPECT_EQ(1, listed);
+  ASSERT_TRUE(client->WaitFor([&] { return Has(client->EventsLocked(), "beforeclose"); }));
+  const auto events = client->Events();
+  EXPECT_EQ(1, std::count(events.begin(), events.end(), "doclose"));
+  EXPECT_EQ(1, CefHost_WaitForNoBrowsers(kWaitMs));
+  EXPECT_EQ(-1, CefHost_RendererPid(b));
+}
+
+TEST_F(Browsers, DoCloseFalseSendsTheStandardCloseToTheTopLevelWindow) {
+  OwnerWindow owner;
+  CefWindowInfo info;
+  info.SetAsChild(owner.hwnd, CefRect(0, 0, 200, 100));
+  server.Page("/", "<p>x</p>");
+  ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client, server.Url("/"), CefBrowserSettings(), nullptr, nullptr));
+  ASSERT_TRUE(client->WaitFor([&] { return client->CreatedCountLocked() == 1; }));
+  client->Browser(0)->GetHost()->CloseBrowser(false);
+  ASSERT_TRUE(owner.WaitForClose());
+  // The owner has been asked; until it goes, the browser stays.
+  EXPECT_TRUE(Has(client->Events(), "doclose"));
+  EXPECT_FALSE(Has(client->Events(), "beforeclose"));
+  EXPECT_EQ(1, CefHost_ListBrowsers(nullptr, 0));
+  DestroyWindow(owner.hwnd);  // what the default handling of WM_CLOSE does
+  EXPECT_TRUE(client->WaitFor([&] { return Has(client->EventsLocked(), "beforeclose"); }));
+  EXPECT_EQ(1, CefHost_WaitForNoBrowsers(kWaitMs));
+}
+
+TEST_F(Browsers, DoCloseTrueLeavesTheCloseToTheClient) {
+  OwnerWindow owner;
+  CefWindowInfo info;
+  info.SetAsChild(owner.hwnd, CefRect(0, 0, 200, 100));
+  server.Page("/", "<p>x</p>");
+  client->doCloseHandled = true;
+  ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client, server.Url("/"), CefBrowserSettings(), nullptr, nullptr));
+  ASSERT_TRUE(client->WaitFor([&] { return client->CreatedCountLocked() == 1; }));
+  client->Browser(0)->GetHost()->CloseBrowser(true);
+  ASSERT_TRUE(client->WaitFor([&] { return Has(client->EventsLocked(), "doclose"); }));
+  OnUi([] {});  // the close request has run to its end
+  EXPECT_FALSE(owner.CloseWaiting());
+  EXPECT_EQ(1, CefHost_ListBrowsers(nullptr, 0));
+  DestroyWindow(owner.hwnd);
+  EXPECT_TRUE(client->WaitFor([&] { return Has(client->EventsLocked(), "beforeclose"); }));
+}
+
+TEST_F(Browsers, ADestroyedParentClosesItsBrowserWithoutDoClose) {
+  OwnerWindow owner;
+  CefWindowInfo info;
+  info.SetAsChild(owner.hwnd, CefRect(0, 0, 200, 100));
+  server.Page("/", "<p>x</p>");
+  ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client, server.Url("/"), CefBrowserSettings(), nullptr, nullptr));
+  ASSERT_TRUE(client->WaitFor([&] { return client->CreatedCountLocked() == 1; }));
+  DestroyWindow(owner.hwnd);
+  ASSERT_TRUE(client->WaitFor([&] { return Has(client->EventsLocked(), "beforeclose"); }));
+  EXPECT_FALSE(Has(client->Events(), "doclose"));
+  EXPECT_EQ(1, CefHost_WaitForNoBrowsers(kWaitMs));
+  EXPECT_TRUE(client->HasOneRef());  // the framework let go of the client
+}
+
+TEST_F(Browsers, CreationUnderADeadParentFails) {
+  server.Page("/", "<p>x</p>");
+  CefWindowInfo info;
+  {
+    OwnerWindow gone;
+    info.SetAsChild(gone.hwnd, CefRect(0, 0, 200, 100));
+  }
+  EXPECT_FALSE(CefBrowserHost::CreateBrowser(info, client, server.Url("/"), CefBrowserSettings(), nullptr, nullptr));
+  EXPECT_TRUE(client->HasOneRef());
+
+  // The parent dies after the request, before the UI thread gets to it.
+  OwnerWindow dying;
+  info.SetAsChild(dying.hwnd, CefRect(0, 0, 200, 100));
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  ASSERT_TRUE(CefPostTask(TID_UI, base::BindOnce(+[](std::shared_future<void>* r) { r->wait(); }, &released)));
+  ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client, server.Url("/"), CefBrowserSettings(), nullptr, nullptr));
+  DestroyWindow(dying.hwnd);
+  release.set_value();
+  EXPECT_EQ(1, CefHost_WaitForNoBrowsers(kWaitMs));
+  EXPECT_EQ(0, client->CreatedCount());
+  EXPECT_TRUE(client->HasOneRef());
+  EXPECT_EQ(0, server.RequestsTo("/").size());
+}
+
+TEST_F(Browsers, AWindowlessBrowserEndsRightAfterDoClose) {
+  CefWindowInfo info;
+  info.SetAsWindowless(nullptr);
+  server.Page("/", "<p>x</p>");
+  ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client, server.Url("/"), CefBrowserSettings(), nullptr, nullptr));
+  ASSERT_TRUE(client->WaitFor([&] { return client->CreatedCountLocked() == 1; }));
+  EXPECT_EQ(nullptr, client->Browser(0)->GetHost()->GetWindowHandle());
+  client->Browser(0)->GetHost()->CloseBrowser(true);
+  ASSERT_TRUE(client->WaitFor([&] { return Has(client->EventsLocked(), "beforeclose"); }));
   const auto events = client->Events();
   EXPECT_EQ("doclose", events[events.size() - 2]);
-  // It leaves the list right after OnBeforeClose, once it has let go of the client.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-  while (CefHost_ListBrowsers(nullptr, 0) != 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(0, CefHost_ListBrowsers(nullptr, 0));
 }
 
 class Counter : public CefBaseRefCounted {

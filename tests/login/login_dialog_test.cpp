@@ -21,6 +21,7 @@ std::string Box(int i) {
 }
 
 TEST_F(LoginTest, HelloWorldIsEmptyAtLoadThenNamesTheLastDialogMessage) {
+  if (!FreshPlugin()) GTEST_SKIP() << "needs the plug-in as loaded, in a process of its own";
   EXPECT_STREQ(HelloWorld(), "");
   void* dialog = OpenDialog(0);
   ASSERT_NE(dialog, nullptr);
@@ -34,6 +35,7 @@ TEST_F(LoginTest, HelloWorldIsEmptyAtLoadThenNamesTheLastDialogMessage) {
 }
 
 TEST_F(LoginTest, ShowLoginDialogFirstOpensTheProductionPage) {
+  if (!FreshPlugin()) GTEST_SKIP() << "needs the plug-in as loaded, in a process of its own";
   void* dialog = reinterpret_cast<void*>(static_cast<uintptr_t>(ShowLoginDialog()));
   ASSERT_NE(dialog, nullptr);
   ASSERT_NE(WaitForLoginBrowser(), 0);
@@ -82,6 +84,7 @@ TEST_F(LoginTest, OneDialogAtATimeKeepsItsEnvironment) {
 }
 
 TEST_F(LoginTest, FrameworkStartsOnceAndAgainAfterAFailedStart) {
+  if (!FreshPlugin()) GTEST_SKIP() << "needs the plug-in as loaded, in a process of its own";
   CefHost_FailInitialize(1);
   void* dialog = OpenDialog(0);
   ASSERT_NE(dialog, nullptr);
@@ -250,6 +253,7 @@ TEST_F(LoginTest, UnloadingWithTheWindowOpenKeepsTheLibraryOnceTheFrameworkRuns)
 }
 
 TEST_F(LoginTest, UnloadingWithAnEmptyWindowTakesTheWindowAlong) {
+  if (!FreshPlugin()) GTEST_SKIP() << "needs the framework not yet run, in a process of its own";
   CefHost_FailInitialize(1);
   void* dialog = OpenDialog(0);
   ASSERT_TRUE(IsWindow(static_cast<HWND>(dialog)));

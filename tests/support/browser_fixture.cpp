@@ -50,6 +50,14 @@ void PageServer::Page(const std::string& path, const std::string& html, std::vec
   pages_[path] = Answer{200, html, "", std::move(setCookies)};
 }
 
+void PageServer::Reset() {
+  {
+    std::lock_guard lock(mutex_);
+    pages_.clear();
+  }
+  service_.ForgetRequests();
+}
+
 void PageServer::Redirect(const std::string& path, const std::string& location, std::vector<std::string> setCookies) {
   std::lock_guard lock(mutex_);
   pages_[path] = Answer{302, "", location, std::move(setCookies)};
@@ -94,7 +102,7 @@ bool RecordingClient::DoClose(CefRefPtr<CefBrowser>) {
   std::lock_guard lock(mutex_);
   events_.push_back("doclose");
   changed_.notify_all();
-  return false;
+  return doCloseHandled;
 }
 
 void RecordingClient::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
@@ -142,6 +150,11 @@ std::vector<std::string> RecordingClient::Events() {
   return events_;
 }
 
+std::vector<CefRefPtr<CefBrowser>> RecordingClient::Browsers() {
+  std::lock_guard lock(mutex_);
+  return browsers_;
+}
+
 CefRefPtr<CefBrowser> RecordingClient::Browser(size_t index) {
   std::lock_guard lock(mutex_);
   return index < browsers_.size() ? browsers_[index] : nullptr;
@@ -161,16 +174,35 @@ void RecordingClient::Answer(size_t index, const CefString& name, const std::vec
   frame->SendProcessMessage(PID_RENDERER, message);
 }
 
-void BrowserTest::SetUp() {
+namespace {
+
+// The framework of the process ends after its last test, joining its threads and renderers.
+class FrameworkEnd : public ::testing::Environment {
+ public:
+  void TearDown() override { CefShutdown(); }
+};
+[[maybe_unused]] ::testing::Environment* const kFrameworkEnd = ::testing::AddGlobalTestEnvironment(new FrameworkEnd);
+
+}  // namespace
+
+bool StartFrameworkOnce() {
   ProcessCa();
+  if (CefHost_IsInitialized()) return true;
   CefSettings settings;
   settings.no_sandbox = 1;
   settings.multi_threaded_message_loop = 1;
   CefString(&settings.browser_subprocess_path) = (BuildBin() / "max_ostrivel_webprocess").string();
-  ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, nullptr, nullptr));
+  return CefInitialize(CefMainArgs(), settings, nullptr, nullptr);
 }
 
-void BrowserTest::TearDown() { CefShutdown(); }
+bool CloseBrowsersOf(RecordingClient& client) {
+  for (const auto& browser : client.Browsers()) browser->GetHost()->CloseBrowser(true);
+  return CefHost_WaitForNoBrowsers(kWaitMs) == 1;
+}
+
+void BrowserTest::SetUp() { ASSERT_TRUE(StartFrameworkOnce()); }
+
+void BrowserTest::TearDown() { EXPECT_TRUE(CloseBrowsersOf(*client)); }
 
 int BrowserTest::OpenUrl(const std::string& url) {
   const int before = client->CreatedCount();

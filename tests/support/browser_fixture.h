@@ -2,6 +2,7 @@
 // Browser stand-in fixtures: an HTTPS page server trusted through OSTRIVEL_CA_BUNDLE, a client
 // that records what the framework calls, and a test base that starts the framework with the
 // browser helper program as its renderer.
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -34,6 +35,8 @@ class PageServer {
     return "https://" + service_.host(hostName) + path;
   }
   std::vector<RecordedRequest> RequestsTo(const std::string& path) const { return service_.RequestsTo(path); }
+  // No pages, no recorded requests.
+  void Reset();
 
  private:
   void Serve();
@@ -87,9 +90,13 @@ class RecordingClient : public CefClient,
   // "created", "doclose", "beforeclose", "title:...", "error:<code>", "terminated:<status>"
   std::vector<std::string> Events();
   CefRefPtr<CefBrowser> Browser(size_t index);
+  // Browsers created and not yet closed, oldest first.
+  std::vector<CefRefPtr<CefBrowser>> Browsers();
   // Answers a received message through the frame that sent it.
   void Answer(size_t messageIndex, const CefString& name, const std::vector<std::string>& args);
   bool createdOnUiThread = true;
+  // What DoClose answers: true when the client closes the window itself.
+  std::atomic<bool> doCloseHandled{false};
 
  private:
   std::mutex mutex_;
@@ -103,7 +110,13 @@ class RecordingClient : public CefClient,
   IMPLEMENT_REFCOUNTING(RecordingClient);
 };
 
-// Starts the framework with max_ostrivel_webprocess as the sub-process program; ends it after.
+// Starts the framework once in this process, with max_ostrivel_webprocess as the sub-process
+// program, unless it runs already; it ends with the process's tests, since it cannot start again.
+bool StartFrameworkOnce();
+// Closes `client`'s browsers and waits until no browser is left and every renderer has ended.
+bool CloseBrowsersOf(RecordingClient& client);
+
+// Tests on the framework of the process: each leaves no browser behind.
 class BrowserTest : public ::testing::Test {
  protected:
   void SetUp() override;

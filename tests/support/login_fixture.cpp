@@ -20,49 +20,100 @@ std::string LoginPageHtml(const std::string& title) {
          "</p></body></html>";
 }
 
-void LoginTest::SetUp() {
-  ProcessCa();
-  const char* names[] = {"production", "beta", "test"};
+// What one run of 3ds Max holds: the hosts (their names are settings, read when the plug-in
+// loads), the product tree and the plug-in loaded from it.
+struct LoginSession {
+  std::string rootPath, projectPath, dataFolder;
+  std::unique_ptr<PageServer> hosts[3];
+  std::unique_ptr<BpyTree> tree;
+  fs::path base, root, bin, projectFolder;
+  std::unique_ptr<LoadedLibrary> plugin;
+};
+
+namespace {
+
+const char* const kHostNames[] = {"production", "beta", "test"};
+
+LoginSession* MakeSession(const std::string& rootPath, const std::string& projectPath, const std::string& dataFolder) {
+  auto* s = new LoginSession();  // kept for the process, as 3ds Max keeps its plug-ins
+  s->rootPath = rootPath;
+  s->projectPath = projectPath;
+  s->dataFolder = dataFolder;
   const char* variables[] = {"OSTRIVEL_HOST_PRODUCTION", "OSTRIVEL_HOST_BETA", "OSTRIVEL_HOST_TEST"};
   for (int i = 0; i < 3; ++i) {
-    hosts[i] = std::make_unique<PageServer>();
-    hosts[i]->Page(kLoginPath, LoginPageHtml(names[i]));
-    const std::string url = hosts[i]->Url("");
+    s->hosts[i] = std::make_unique<PageServer>();
+    const std::string url = s->hosts[i]->Url("");
     setenv(variables[i], url.substr(std::string("https://").size()).c_str(), 1);
   }
   const std::vector<std::string> files{"max_ostrivel_2023.so", "max_ostrivel_webprocess", "libcefhost.so",
                                        "libwinhost.so", "libmaxhost.so"};
-  base = NewTempDir("login");
-  root = base / rootPath;
+  s->base = NewTempDir("login");
+  s->root = s->base / rootPath;
   if (dataFolder == "bpy_ostrivel") {
-    tree = BpyTree::At(root, files);
-    bin = tree->bin();
+    s->tree = BpyTree::At(s->root, files);
+    s->bin = s->tree->bin();
   } else {
-    bin = root / dataFolder / "bin";
-    fs::create_directories(bin);
-    for (const auto& f : files) fs::copy_file(BuildBin() / f, bin / f);
+    s->bin = s->root / dataFolder / "bin";
+    fs::create_directories(s->bin);
+    for (const auto& f : files) fs::copy_file(BuildBin() / f, s->bin / f);
   }
-  projectFolder = NewTempDir("max") / projectPath;
-  MaxHost_SetProjectFolder(projectFolder.c_str());
-  WinHost_SkipSleeps(1);
-  // Boxes are answered as the user would; tests that answer them themselves set 0.
-  WinHost_SetMessageBoxAnswer(IDOK);
-  plugin = std::make_unique<LoadedLibrary>(bin / "max_ostrivel_2023.so");
+  s->projectFolder = NewTempDir("max") / projectPath;
+  MaxHost_SetProjectFolder(s->projectFolder.c_str());
+  return s;
+}
+
+}  // namespace
+
+void LoginTest::SetUp() {
+  ProcessCa();
+  static LoginSession* session = nullptr;
+  if (!session) {
+    session = MakeSession(rootPath, projectPath, dataFolder);
+    fresh_ = true;
+  } else if (session->rootPath != rootPath || session->projectPath != projectPath ||
+             session->dataFolder != dataFolder) {
+    GTEST_SKIP() << "needs a process of its own: this one loaded the plug-in from another place";
+  }
+  session_ = session;
+  // Loaded at the first test, and again after a test unloaded it.
+  if (!session->plugin || !session->plugin->handle())
+    session->plugin = std::make_unique<LoadedLibrary>(session->bin / "max_ostrivel_2023.so");
+  plugin = session->plugin.get();
+  for (int i = 0; i < 3; ++i) {
+    hosts[i] = session->hosts[i].get();
+    hosts[i]->Reset();
+    hosts[i]->Page(kLoginPath, LoginPageHtml(kHostNames[i]));
+  }
+  tree = session->tree.get();
+  base = session->base;
+  root = session->root;
+  bin = session->bin;
+  projectFolder = session->projectFolder;
   GetUserCookie = plugin->Get<const char*(int)>("GetUserCookie");
   ShowLoginDialog = plugin->Get<uint64_t()>("ShowLoginDialog");
   HelloWorld = plugin->Get<const char*()>("hello_world");
+  // Each test starts with no cookies, no cookie file and nothing recorded.
+  std::error_code error;
+  fs::remove_all(bin.parent_path() / "temp_data", error);
+  CefHost_ClearCookies();
+  CefHost_RefuseNextCreations(0);
+  CefHost_FailInitialize(0);
+  CefHost_OfferNoCookieManager(0);
+  MaxHost_Reset();
+  WinHost_ClearRecords();
+  WinHost_SkipSleeps(1);
+  // Boxes are answered as the user would; tests that answer them themselves set 0.
+  WinHost_SetMessageBoxAnswer(IDOK);
 }
 
 void LoginTest::TearDown() {
+  if (!session_) return;
   // 3ds Max allows what the login window calls of it on its main thread only.
   std::string wrong;
   for (int i = 0; i < MaxHost_WrongThreadCalls(); ++i) wrong += std::string(MaxHost_WrongThreadCall(i)) + " ";
   EXPECT_EQ(MaxHost_WrongThreadCalls(), 0) << wrong;
-  // The library stays loaded: the framework holds its objects until it ends, which 3ds Max never
-  // asks for; the test process ends it so that every framework thread is joined.
-  CefShutdown();
-  plugin->KeepLoaded();
-  plugin.reset();
+  // The next test of the process starts without a browser.
+  EXPECT_TRUE(RunUntil([] { return CefHost_WaitForNoBrowsers(0) == 1; }));
 }
 
 bool LoginTest::RunUntil(const std::function<bool()>& condition) {

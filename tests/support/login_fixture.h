@@ -1,6 +1,8 @@
 #pragma once
 // The plug-in library's login window end to end: three HTTPS hosts serving the login page, the
-// plug-in loaded from a product tree beside the helper program, and the 3ds Max main loop.
+// plug-in loaded from a product tree beside the helper program, and the 3ds Max main loop. As in
+// 3ds Max, the plug-in is loaded and the framework started once per process: the tests of a
+// process share them, each starting from a closed window, no cookies and no records.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,10 +18,15 @@ namespace testsupport {
 
 constexpr const char* kLoginPath = "/pub/saas/uic/3dsmax-plugin-login";
 
+struct LoginSession;
+
 class LoginTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // False when this process has used the plug-in before: a test that needs its state at load
+  // skips then (ctest runs each test alone).
+  bool FreshPlugin() const { return fresh_; }
 
   // Drives the main loop until `condition` holds; false when it never did (bounded).
   bool RunUntil(const std::function<bool()>& condition);
@@ -41,7 +48,9 @@ class LoginTest : public ::testing::Test {
   std::string ReadFile(const fs::path& path);
 
   // Where the plug-in lies: <base>/<rootPath>/<dataFolder>/bin (<base>/<rootPath>/bin for an
-  // empty data folder), <base> a fresh temporary folder. Derived fixtures set these before SetUp.
+  // empty data folder), <base> a fresh temporary folder. Derived fixtures set these before SetUp;
+  // a process holds one such place, so a test asking for another one is skipped there (ctest runs
+  // each test alone).
   std::string rootPath = "EXT_C";
   // 3ds Max's project folder, below a fresh temporary folder.
   std::string projectPath = "Documents/3ds Max 2023";
@@ -53,10 +62,15 @@ class LoginTest : public ::testing::Test {
   const char* (*HelloWorld)() = nullptr;
 
   // Production, beta, test host.
-  std::unique_ptr<PageServer> hosts[3];
-  std::unique_ptr<BpyTree> tree;  // with the data folder "bpy_ostrivel" only
-  std::unique_ptr<LoadedLibrary> plugin;
+  PageServer* hosts[3] = {};
+  BpyTree* tree = nullptr;  // with the data folder "bpy_ostrivel" only
+  // Closed by a test that unloads it; the next test of the process loads it again.
+  LoadedLibrary* plugin = nullptr;
   fs::path projectFolder;
+
+ private:
+  LoginSession* session_ = nullptr;
+  bool fresh_ = false;
 };
 
 // The login page: plain, so that the tests send the page messages themselves.

@@ -72,6 +72,11 @@ void ServiceStandIn::Reset() {
   requests_.clear();
 }
 
+void ServiceStandIn::ForgetRequests() {
+  std::lock_guard lock(mutex_);
+  requests_.clear();
+}
+
 std::vector<RecordedRequest> ServiceStandIn::Requests() const {
   std::lock_guard lock(mutex_);
   return requests_;

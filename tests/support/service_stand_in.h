@@ -62,6 +62,7 @@ class ServiceStandIn {
   using Handler = std::function<bool(const httplib::Request&, httplib::Response&)>;
   void SetHandler(Handler handler);
   void Reset();  // script, handler and records
+  void ForgetRequests();
 
   std::vector<RecordedRequest> Requests() const;
   std::vector<RecordedRequest> RequestsTo(const std::string& path) const;

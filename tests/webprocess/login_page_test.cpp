@@ -50,6 +50,7 @@ TEST(LoginPage, SignsInThroughThePageFunctionAndTheServiceTakesTheFreshToken) {
   EXPECT_EQ(200, Status(service.host(), ca, "vadem-jwt=" + token + ";"));
   EXPECT_EQ(401, Status(service.host(), ca, "vadem-jwt=" + std::string(48, '0') + ";"));
   EXPECT_EQ(401, Status(service.host(), ca, "xvadem-jwt=" + token + ";"));
+  EXPECT_TRUE(testsupport::CloseBrowsersOf(*client));
   CefShutdown();
 }
 
