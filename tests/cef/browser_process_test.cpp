@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <thread>
@@ -437,6 +440,44 @@ TEST_F(Browsers, ARendererThatDiesDoesNotHangTheBrowserProcess) {
   const auto events = client->Events();
   EXPECT_EQ(1, std::count_if(events.begin(), events.end(),
                              [](const std::string& e) { return e.rfind("terminated:", 0) == 0; }));
+}
+
+// What this process holds: open descriptors, threads, and the kB of its mappings that can be
+// used (a thread stack is such a mapping; address space merely reserved by malloc is not).
+struct Holdings {
+  int descriptors = 0, threads = 0;
+  long long usableKb = 0;
+};
+
+Holdings Now() {
+  Holdings h;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++h.descriptors;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++h.threads;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    unsigned long long from = 0, to = 0;
+    char perms[5] = {};
+    if (std::sscanf(line.c_str(), "%llx-%llx %4s", &from, &to, perms) == 3 && std::string(perms) != "---p")
+      h.usableKb += static_cast<long long>((to - from) / 1024);
+  }
+  return h;
+}
+
+TEST_F(Browsers, OpeningAndClosingWindowsLeavesNothingBehind) {
+  server.Page("/", "<script>var n = 1;</script>");
+  const auto cycle = [&] {
+    OpenUrl(server.Url("/"));
+    ASSERT_TRUE(testsupport::CloseBrowsersOf(*client));
+  };
+  cycle();  // the first window sets up what every later one shares
+  const Holdings before = Now();
+  constexpr int kCycles = 20;
+  for (int i = 0; i < kCycles; ++i) cycle();
+  const Holdings after = Now();
+  EXPECT_LE(after.descriptors, before.descriptors + 2) << before.descriptors << " -> " << after.descriptors;
+  EXPECT_LE(after.threads, before.threads) << before.threads << " -> " << after.threads;
+  // A thread stack left per window would be 8 MB each.
+  EXPECT_LT(after.usableKb - before.usableKb, 32 * 1024) << before.usableKb << " -> " << after.usableKb;
 }
 
 }  // namespace
