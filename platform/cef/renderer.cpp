@@ -5,6 +5,7 @@
 #include <gumbo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -406,6 +407,11 @@ class Renderer {
 int RunRenderer(CefRefPtr<CefApp> app, CefRefPtr<CefCommandLine> line) {
   // Without the browser's pipes there is nothing to render for.
   if (fcntl(kFromBrowser, F_GETFD) < 0 || fcntl(kToBrowser, F_GETFD) < 0) return 1;
+  // A renderer ends with the browser process, even while a page keeps it busy; one whose browser
+  // is already gone (its end of the pipe closed before this point) ends at once.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  pollfd browser{kFromBrowser, POLLIN, 0};
+  if (poll(&browser, 1, 0) == 1 && (browser.revents & (POLLHUP | POLLERR))) return 1;
   fcntl(kFromBrowser, F_SETFD, FD_CLOEXEC);
   fcntl(kToBrowser, F_SETFD, FD_CLOEXEC);
   signal(SIGPIPE, SIG_IGN);

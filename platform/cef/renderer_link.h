@@ -1,5 +1,5 @@
 #pragma once
-// One renderer child process and the two pipes to it, each drained by a thread of its own.
+// One renderer child process and the pipes to it, each served by a thread of its own.
 #include <sys/types.h>
 
 #include <condition_variable>
@@ -19,14 +19,16 @@ class RendererLink {
  public:
   using OnMessage = std::function<void(Wire)>;
   using OnGone = std::function<void()>;
-  // Starts `argv[0]` with the pipes on descriptors 3 (from us) and 4 (to us); null when it cannot start.
+  // Starts `argv[0]` with the pipes on descriptors 3 (from us) and 4 (to us), its standard error
+  // on a pipe that we copy to ours, and nothing else of ours; null when it cannot start.
   static std::shared_ptr<RendererLink> Spawn(const std::vector<std::string>& argv, OnMessage onMessage,
                                              OnGone onGone);
   ~RendererLink();
 
   // Queued for the writer thread; false once the renderer is gone or the link closed.
   bool Send(const Wire& wire);
-  // No more sends: the renderer reads the end of its stream and exits.
+  // No more sends: what is queued is dropped, the renderer reads the end of its stream and exits;
+  // one that does not (a page that keeps it busy) is ended after a short grace.
   void Close();
   // Ends the child at once when it still runs.
   void Kill();
@@ -46,6 +48,7 @@ class RendererLink {
   pid_t pid_ = -1;
   int toChild_ = -1;
   int fromChild_ = -1;
+  int errFromChild_ = -1;
   OnMessage onMessage_;
   OnGone onGone_;
   mutable std::mutex mutex_;

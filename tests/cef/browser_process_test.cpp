@@ -1,5 +1,11 @@
 // The browser stand-in's browser process: start-up, creation, closing, tasks, loads, renderers.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +19,8 @@
 
 #include "bpy_tree.h"
 #include "browser_fixture.h"
+
+extern char** environ;
 
 namespace {
 
@@ -440,6 +448,81 @@ TEST_F(Browsers, ARendererThatDiesDoesNotHangTheBrowserProcess) {
   const auto events = client->Events();
   EXPECT_EQ(1, std::count_if(events.begin(), events.end(),
                              [](const std::string& e) { return e.rfind("terminated:", 0) == 0; }));
+}
+
+// A process descriptor of `pid` (pidfd): readable once the process has ended.
+int WatchProcess(int pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+bool Ends(int pidfd) {
+  pollfd p{pidfd, POLLIN, 0};
+  const bool ended = poll(&p, 1, kWaitMs) == 1;
+  close(pidfd);
+  return ended;
+}
+
+// A page that keeps its renderer busy ends with its window all the same.
+TEST_F(Browsers, TheRendererOfAClosedWindowEndsEvenWhileItsPageKeepsItBusy) {
+  const struct {
+    const char* what;
+    const char* script;
+  } pages[] = {
+      {"an endless loop", "while (true) {}"},
+      {"a storm of timers", "function f() { setTimeout(f, 0); setTimeout(f, 0); } f();"},
+      {"a string that keeps growing", "var s = 'x'; while (true) { s = s + s.substring(0, 1048576); }"},
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.what);
+    server.Page("/busy", std::string("<script>HandleEventFunc('busy');") + page.script + "</script>");
+    const size_t before = client->Messages().size();
+    ASSERT_TRUE(CefBrowserHost::CreateBrowser(CefWindowInfo(), client, server.Url("/busy"), CefBrowserSettings(),
+                                              nullptr, nullptr));
+    ASSERT_TRUE(client->WaitFor([&] { return client->MessagesLocked().size() > before; }));
+    const auto browser = client->Browsers().back();
+    const int pidfd = WatchProcess(CefHost_RendererPid(browser->GetIdentifier()));
+    ASSERT_GE(pidfd, 0);
+    browser->GetHost()->CloseBrowser(true);
+    EXPECT_TRUE(Ends(pidfd));
+    EXPECT_EQ(1, CefHost_WaitForNoBrowsers(kWaitMs));
+  }
+}
+
+// Renderers end with the browser process and hold none of its output: whoever reads that sees
+// its end once the process is gone.
+TEST(RendererLife, RenderersEndWithTheirBrowserProcessAndHoldNoneOfItsOutput) {
+  testsupport::PageServer server;
+  server.Page("/busy", "<script>HandleEventFunc('busy'); while (true) {}</script>");
+  int output[2];
+  ASSERT_EQ(0, pipe2(output, O_CLOEXEC));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 2);
+  const std::string url = server.Url("/busy");
+  char* const args[] = {const_cast<char*>(CEF_RENDERER_HOST), const_cast<char*>(url.c_str()), nullptr};
+  pid_t host = -1;
+  ASSERT_EQ(0, posix_spawn(&host, CEF_RENDERER_HOST, &actions, nullptr, args, environ));
+  posix_spawn_file_actions_destroy(&actions);
+  close(output[1]);
+  // The host prints its renderer's id once the page runs.
+  std::string text;
+  char chunk[256];
+  pollfd readable{output[0], POLLIN, 0};
+  while (text.find('\n') == std::string::npos && poll(&readable, 1, kWaitMs) == 1) {
+    const ssize_t n = read(output[0], chunk, sizeof chunk);
+    if (n <= 0) break;
+    text.append(chunk, static_cast<size_t>(n));
+  }
+  const int renderer = std::atoi(text.c_str());
+  ASSERT_GT(renderer, 0) << text;
+  const int pidfd = WatchProcess(renderer);
+  ASSERT_GE(pidfd, 0);
+  kill(host, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(host, waitpid(host, &status, 0));
+  EXPECT_TRUE(Ends(pidfd));
+  bool ended = false;
+  while (!ended && poll(&readable, 1, kWaitMs) == 1) ended = read(output[0], chunk, sizeof chunk) == 0;
+  EXPECT_TRUE(ended);
+  close(output[0]);
 }
 
 // What this process holds: open descriptors, threads, and the kB of its mappings that can be
