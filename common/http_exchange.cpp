@@ -4,11 +4,9 @@
 
 #include <chrono>
 #include <climits>
-#include <condition_variable>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 
+#include "deadline.h"
 #include "https_client.h"
 #include "secret_redaction.h"
 #include "settings.h"
@@ -19,47 +17,6 @@ namespace {
 
 constexpr int kMaxRedirects = 20;
 constexpr std::string_view kScheme = "https://";
-
-// Cuts the client's connection once the request's time is up, so that a
-// service that drips its reply cannot hold the caller; per-read time-outs alone
-// restart with every byte.
-class Deadline {
- public:
-  Deadline(httplib::Client& client, std::chrono::seconds budget)
-      : thread_([this, &client, budget] { Watch(client, budget); }) {}
-  ~Deadline() {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
-  bool Passed() const {
-    std::lock_guard lock(mutex_);
-    return passed_;
-  }
-
- private:
-  void Watch(httplib::Client& client, std::chrono::seconds budget) {
-    std::unique_lock lock(mutex_);
-    if (wake_.wait_for(lock, budget, [&] { return done_; })) return;
-    passed_ = true;
-    // A stop that came before the request held its socket changes nothing: repeat.
-    while (!done_) {
-      lock.unlock();
-      client.stop();
-      lock.lock();
-      wake_.wait_for(lock, std::chrono::milliseconds(100), [&] { return done_; });
-    }
-  }
-
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  bool done_ = false;
-  bool passed_ = false;
-  std::thread thread_;
-};
 
 bool IsRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -121,9 +78,10 @@ std::optional<std::string> Exchange(const std::string& host, const Request& requ
   httplib::Headers headers;
   if (request.cookie) headers.emplace("Cookie", *request.cookie);
 
-  const Deadline deadline(client, std::chrono::seconds(static_cast<long long>(
-                                      settings.connectTimeoutSeconds) +
-                                  settings.readTimeoutSeconds + settings.writeTimeoutSeconds));
+  // Per-read time-outs restart with every byte: a service that drips its reply is cut here.
+  const Deadline deadline([&client] { client.stop(); },
+                          std::chrono::seconds(static_cast<long long>(settings.connectTimeoutSeconds) +
+                                               settings.readTimeoutSeconds + settings.writeTimeoutSeconds));
   const char* method = request.method;
   std::string target = request.target;
   for (int redirects = 0;; ++redirects) {

@@ -299,9 +299,16 @@ void BrowserImpl::Open() {
     load->OnLoadStart(this, main_);
   }
   if (!link) ReportTermination(TS_LAUNCH_FAILED);
-  h.io.Post([self] {
-    FetchResult result = FetchPage(self->url_, GlobalCookies());
-    TheHost().ui.Post([self, result = std::move(result)] { self->OnFetched(result); });
+  Load(url_, [self](FetchResult result) { self->OnFetched(result); });
+}
+
+void BrowserImpl::Load(std::string url, std::function<void(FetchResult)> onUi) {
+  CefRefPtr<BrowserImpl> self(this);
+  TheHost().loads.Start(id_, std::move(url), [self, onUi](int64_t load, FetchResult result) {
+    TheHost().ui.Post([onUi, load, result = std::move(result)]() mutable {
+      TheHost().loads.Finished(load);
+      onUi(std::move(result));
+    });
   });
 }
 
@@ -399,13 +406,12 @@ void BrowserImpl::OnRendererMessage(Wire w) {
     }
     case Kind::FetchFrame: {
       CefRefPtr<BrowserImpl> self(this);
-      TheHost().io.Post([self, frame = w.frame, url = w.name] {
-        const FetchResult r = FetchPage(url, GlobalCookies());
+      Load(w.name, [self, frame = w.frame, url = w.name](FetchResult r) {
         Wire answer;
         answer.kind = Kind::FrameContent;
         answer.frame = frame;
         answer.name = r.error ? url : r.url;
-        answer.text = r.error ? std::string() : r.body;
+        answer.text = r.error ? std::string() : std::move(r.body);
         answer.request = r.error;
         if (const auto f = self->GetFrame(frame)) static_cast<FrameProxy*>(f.get())->SetUrl(answer.name);
         if (const auto link = self->Link()) link->Send(answer);
@@ -497,6 +503,7 @@ void BrowserImpl::Finish() {
   }
   // The renderer is told to end; the link stays until it has, and is joined then.
   if (link) link->Close();
+  TheHost().loads.Cancel(id_);
   FailRequestsOf(id_);
   if (const auto life = LifeSpan()) life->OnBeforeClose(this);
   CefRefPtr<CefClient> client;
@@ -615,6 +622,7 @@ void CefShutdown() {
   }
   h.ui.Stop();
   h.io.Stop();
+  h.loads.StopAll();
   std::vector<std::shared_ptr<cefhost::RendererLink>> links;
   std::map<int, CefRefPtr<cefhost::BrowserImpl>> browsers;
   std::vector<std::pair<CefRefPtr<cefhost::BrowserImpl>, bool>> held;

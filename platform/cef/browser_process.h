@@ -1,6 +1,7 @@
 #pragma once
 // The browser process: framework state, browsers and their frames, as the UI thread sees them.
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,7 +12,7 @@
 #include "browser_window.h"
 #include "cef_task.h"
 #include "cefhost_control.h"
-#include "page_fetch.h"
+#include "page_loads.h"
 #include "renderer_link.h"
 #include "task_thread.h"
 
@@ -86,6 +87,8 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void OnRendererMessage(Wire w);
   void OnRendererGone();
   void OnFetched(const FetchResult& result);
+  // Loads `url` on a thread of its own; `onUi` gets the result on the UI thread.
+  void Load(std::string url, std::function<void(FetchResult)> onUi);
   void FinishLoad(int status, bool failed);
   // OnBeforeClose, the client let go, out of the list.
   void Finish();
@@ -138,6 +141,7 @@ struct Host {
   std::string subprocessPath;
   CefRefPtr<CefApp> app;
   TaskThread ui, io;
+  PageLoads loads;
   int nextBrowserId = 1;
   std::map<int, CefRefPtr<BrowserImpl>> browsers;  // asked for and not yet closed
   std::vector<std::shared_ptr<RendererLink>> links;  // renderers not yet ended and joined

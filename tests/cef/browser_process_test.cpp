@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <chrono>
@@ -448,6 +450,38 @@ TEST_F(Browsers, ARendererThatDiesDoesNotHangTheBrowserProcess) {
   const auto events = client->Events();
   EXPECT_EQ(1, std::count_if(events.begin(), events.end(),
                              [](const std::string& e) { return e.rfind("terminated:", 0) == 0; }));
+}
+
+// Each load runs on its own: a page whose server never answers holds no other browser's load.
+TEST_F(Browsers, ASilentPageHoldsOnlyItsOwnLoad) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false, answer = false;
+  testsupport::ServiceStandIn silent(&testsupport::ProcessCa());
+  silent.SetHandler([&](const httplib::Request&, httplib::Response& res) {
+    std::unique_lock lock(mutex);
+    held = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return answer; });
+    res.set_content("<p>late</p>", "text/html");
+    return true;
+  });
+  ASSERT_TRUE(CefBrowserHost::CreateBrowser(CefWindowInfo(), client, "https://" + silent.host() + "/",
+                                            CefBrowserSettings(), nullptr, nullptr));
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return held; }));
+  }
+  const int waiting = client->LastCreatedId();
+  const int healthy = Open("<p>healthy</p>");
+  EXPECT_EQ(1, CefHost_WaitForLoads(healthy, 1, 0));
+  EXPECT_EQ(0, CefHost_WaitForLoads(waiting, 1, 0));
+  {
+    std::lock_guard lock(mutex);
+    answer = true;
+  }
+  changed.notify_all();
+  EXPECT_EQ(1, CefHost_WaitForLoads(waiting, 1, kWaitMs));
 }
 
 // A process descriptor of `pid` (pidfd): readable once the process has ended.
