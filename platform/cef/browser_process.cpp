@@ -11,6 +11,63 @@
 #include "cookie_store.h"
 
 namespace cefhost {
+namespace {
+
+// What a renderer may ask of its browser: frames as a page may have them, and texts of their size.
+constexpr size_t kMaxFrames = 1000;
+constexpr size_t kMaxFrameTextBytes = 8u << 20;
+// What a browser's renderer may have waiting for the UI thread.
+constexpr size_t kMaxBacklogRecords = 1024;
+constexpr size_t kMaxBacklogBytes = 8u << 20;
+
+// What a record takes while it waits.
+size_t RecordBytes(const Wire& w) {
+  size_t bytes = sizeof(Wire) + w.name.size() + w.text.size();
+  if (w.args)
+    for (const auto& e : w.args->entries()) {
+      bytes += sizeof(e);
+      if (const auto* text = std::get_if<std::wstring>(&e)) bytes += text->size() * sizeof(wchar_t);
+    }
+  return bytes;
+}
+
+}  // namespace
+
+bool UiBacklog::Enter(size_t bytes) {
+  std::unique_lock lock(mutex_);
+  room_.wait(lock, [&] { return closed_ || (count_ < kMaxBacklogRecords && bytes_ < kMaxBacklogBytes); });
+  if (closed_) return false;
+  ++count_;
+  bytes_ += bytes;
+  return true;
+}
+
+void UiBacklog::Leave(size_t bytes) {
+  {
+    std::lock_guard lock(mutex_);
+    --count_;
+    bytes_ -= bytes;
+  }
+  room_.notify_all();
+}
+
+void UiBacklog::Close() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  room_.notify_all();
+}
+
+size_t UiBacklog::Count() const {
+  std::lock_guard lock(mutex_);
+  return count_;
+}
+
+size_t UiBacklog::Bytes() const {
+  std::lock_guard lock(mutex_);
+  return bytes_;
+}
 
 Host& TheHost() {
   static Host* host = new Host();  // the framework is never torn down with the process's statics
@@ -141,6 +198,11 @@ void FrameProxy::SetUrl(const std::string& url) {
   url_ = url;
 }
 
+bool FrameProxy::TakeFetch() {
+  std::lock_guard lock(mutex_);
+  return !std::exchange(fetched_, true);
+}
+
 CefRefPtr<CefBrowser> FrameProxy::GetBrowser() { return FindBrowser(browserId_); }
 
 void FrameProxy::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) {
@@ -167,6 +229,7 @@ BrowserImpl::BrowserImpl(int id, CefRefPtr<CefClient> client, std::string url, c
       main_(new FrameProxy(id, MainFrameId(id), true, url_, "")),
       client_(std::move(client)) {
   frames_.push_back(main_);
+  frameById_[main_->GetIdentifier()] = main_;
 }
 
 bool BrowserImpl::IsLoading() {
@@ -181,9 +244,8 @@ bool BrowserImpl::HasDocument() {
 
 CefRefPtr<CefFrame> BrowserImpl::GetFrame(int64_t identifier) {
   std::lock_guard lock(mutex_);
-  for (const auto& f : frames_)
-    if (f->GetIdentifier() == identifier) return f;
-  return nullptr;
+  const auto it = frameById_.find(identifier);
+  return it == frameById_.end() ? nullptr : it->second;
 }
 
 size_t BrowserImpl::GetFrameCount() {
@@ -231,6 +293,7 @@ void BrowserImpl::Detach() {
     client.swap(client_);
     link.swap(link_);
   }
+  backlog_->Close();
 }
 
 CefRefPtr<CefLifeSpanHandler> BrowserImpl::LifeSpan() {
@@ -274,9 +337,15 @@ void BrowserImpl::Open() {
   CefRefPtr<BrowserImpl> self(this);
   auto link = RendererLink::Spawn(
       line->Argv(),
-      [self](Wire w) {
+      [self, backlog = backlog_](Wire w) {
         if (w.kind == Kind::ScriptResult) return Complete(w.request, w.name == "ok", std::move(w.text));
-        TheHost().ui.Post([self, w = std::move(w)]() mutable { self->OnRendererMessage(std::move(w)); });
+        const size_t bytes = RecordBytes(w);
+        if (!backlog->Enter(bytes)) return;
+        const bool posted = TheHost().ui.Post([self, backlog, bytes, w = std::move(w)]() mutable {
+          self->OnRendererMessage(std::move(w));
+          backlog->Leave(bytes);
+        });
+        if (!posted) backlog->Leave(bytes);
       },
       [self] {
         FailRequestsOf(self->id_);
@@ -374,16 +443,23 @@ void BrowserImpl::OnRendererMessage(Wire w) {
   switch (w.kind) {
     case Kind::FrameCreated: {
       std::lock_guard lock(mutex_);
-      if (w.frame == main_->GetIdentifier()) break;
-      for (const auto& f : frames_)
-        if (f->GetIdentifier() == w.frame) return;
-      frames_.push_back(new FrameProxy(id_, w.frame, false, w.name, w.text));
+      const size_t text = w.name.size() + w.text.size();
+      // Past the frames a page may have, or the text they may take, the renderer's frames are
+      // not taken.
+      if (frameById_.count(w.frame) || frames_.size() >= kMaxFrames ||
+          text > kMaxFrameTextBytes - frameTextBytes_)
+        break;
+      frameTextBytes_ += text;
+      CefRefPtr<FrameProxy> frame = new FrameProxy(id_, w.frame, false, w.name, w.text);
+      frames_.push_back(frame);
+      frameById_[w.frame] = frame;
       break;
     }
     case Kind::Title: {
       const auto client = GetClient();
       if (auto display = client ? client->GetDisplayHandler() : nullptr)
-        display->OnTitleChange(this, w.text.empty() ? main_->GetURL() : CefString(w.text));
+        display->OnTitleChange(this, w.text.empty() ? main_->GetURL()
+                                                    : CefString(CutToCharacters(std::move(w.text), kMaxTitleChars)));
       break;
     }
     case Kind::LoadDone: {
@@ -405,8 +481,13 @@ void BrowserImpl::OnRendererMessage(Wire w) {
       break;
     }
     case Kind::FetchFrame: {
+      // Only a frame the renderer announced, once, at the address it announced.
+      const auto known = GetFrame(w.frame);
+      auto* proxy = static_cast<FrameProxy*>(known.get());
+      if (!proxy || proxy->IsMain() || !proxy->TakeFetch()) break;
       CefRefPtr<BrowserImpl> self(this);
-      Load(w.name, [self, frame = w.frame, url = w.name](FetchResult r) {
+      const std::string url = proxy->GetURL().ToString();
+      Load(url, [self, frame = w.frame, url](FetchResult r) {
         Wire answer;
         answer.kind = Kind::FrameContent;
         answer.frame = frame;
@@ -502,6 +583,7 @@ void BrowserImpl::Finish() {
     link = link_;
   }
   // The renderer is told to end; the link stays until it has, and is joined then.
+  backlog_->Close();
   if (link) link->Close();
   TheHost().loads.Cancel(id_);
   FailRequestsOf(id_);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cef_app.h"
@@ -19,6 +20,25 @@
 namespace cefhost {
 
 class BrowserImpl;
+
+// What a browser's renderer has handed on to the UI thread and the UI thread has not yet handled:
+// bounded by count and bytes; beyond, the renderer's pipe waits, and with it the renderer.
+class UiBacklog {
+ public:
+  // The renderer's reader: waits while the backlog is full; false once closed (then dropped).
+  bool Enter(size_t bytes);
+  void Leave(size_t bytes);
+  // The browser ended: nothing more is taken, nobody waits.
+  void Close();
+  size_t Count() const;
+  size_t Bytes() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable room_;
+  size_t count_ = 0, bytes_ = 0;
+  bool closed_ = false;
+};
 
 // A frame as the browser process knows it: what its renderer reported.
 class FrameProxy : public CefFrame {
@@ -34,6 +54,8 @@ class FrameProxy : public CefFrame {
   CefRefPtr<CefV8Context> GetV8Context() override { return nullptr; }
   void SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) override;
   void SetUrl(const std::string& url);
+  // The first call only: a frame's document is fetched once.
+  bool TakeFetch();
 
  private:
   const int browserId_;
@@ -41,6 +63,7 @@ class FrameProxy : public CefFrame {
   const bool isMain_;
   std::mutex mutex_;
   std::string url_, name_;
+  bool fetched_ = false;
   IMPLEMENT_REFCOUNTING(FrameProxy);
 };
 
@@ -80,6 +103,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   bool Created();
   // At shutdown: lets go of the client and the renderer link (they may refer back to this).
   void Detach();
+  const std::shared_ptr<UiBacklog>& Backlog() const { return backlog_; }
   static int64_t MainFrameId(int browserId) { return (static_cast<int64_t>(browserId) << 32) | 1; }
 
  private:
@@ -108,6 +132,9 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   CefWindowHandle window_ = nullptr;
   std::shared_ptr<RendererLink> link_;
   std::vector<CefRefPtr<FrameProxy>> frames_;  // main first, then in creation order
+  std::unordered_map<int64_t, CefRefPtr<FrameProxy>> frameById_;
+  size_t frameTextBytes_ = 0;  // urls and names the frames' renderer gave
+  const std::shared_ptr<UiBacklog> backlog_ = std::make_shared<UiBacklog>();
   State state_ = State::Asked;
   bool closeAsked_ = false;  // DoClose has been called
   bool loading_ = false;

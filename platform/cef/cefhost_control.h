@@ -45,6 +45,9 @@ CEFHOST_CONTROL int CefHost_OpenPopup(int browser, const char* url);
 // Waits until no browser is listed and every renderer has ended and been let go (see
 // CefHost_LiveRenderers); 1 yes, 0 when the time ran out.
 CEFHOST_CONTROL int CefHost_WaitForNoBrowsers(int timeoutMs);
+// Records of the browser's renderer waiting for the UI thread (at most 1024 or 8 MB; beyond, the
+// renderer waits), their bytes in `bytes` when not null; -1 for no such browser.
+CEFHOST_CONTROL int CefHost_UiBacklog(int browser, long long* bytes);
 // Process id of the browser's renderer; -1 when none.
 CEFHOST_CONTROL int CefHost_RendererPid(int browser);
 // Renderer processes started and not yet ended, reaped and let go of (pipes closed, the threads

@@ -137,6 +137,13 @@ CEFHOST_CONTROL int CefHost_ReloadFrame(int browser, long long frame, int timeou
   return cefhost::Request(browser, std::move(w), timeoutMs, text) ? 1 : 0;
 }
 
+CEFHOST_CONTROL int CefHost_UiBacklog(int browser, long long* bytes) {
+  const auto b = cefhost::FindBrowser(browser);
+  if (!b) return -1;
+  if (bytes) *bytes = static_cast<long long>(b->Backlog()->Bytes());
+  return static_cast<int>(b->Backlog()->Count());
+}
+
 CEFHOST_CONTROL int CefHost_RendererPid(int browser) {
   const auto b = cefhost::FindBrowser(browser);
   const auto link = b ? b->Link() : nullptr;

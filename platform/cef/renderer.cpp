@@ -25,7 +25,11 @@ namespace {
 constexpr int kFromBrowser = 3;
 constexpr int kToBrowser = 4;
 
-void Send(const Wire& w) { WriteAll(kToBrowser, Encode(w)); }
+// What the browser would refuse is not sent: the page's call just has no effect.
+void Send(const Wire& w) {
+  const std::string record = Encode(w);
+  if (record.size() - 4 <= kMaxRecordToBrowser) WriteAll(kToBrowser, record);
+}
 
 class RendererBrowser;
 
@@ -185,7 +189,7 @@ class Renderer {
       handler_->OnWebKitInitialized();
       handler_->OnBrowserCreated(browser_, nullptr);
     }
-    WireReader reader;
+    WireReader reader(kMaxRecordToRenderer);
     std::vector<Wire> records;
     for (;;) {
       RunDueTimers();
@@ -342,7 +346,7 @@ class Renderer {
     if (!context->heap()) return;
     f->context_ = context;
     const PageParts parts = Parse(f->html_);
-    if (f->IsMain() && !reload) title_ = parts.title;
+    if (f->IsMain() && !reload) title_ = CutToCharacters(parts.title, kMaxTitleChars);
     if (handler_) {
       ScopedContext scope(context.get());
       handler_->OnContextCreated(browser_, f, context);

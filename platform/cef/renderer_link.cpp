@@ -192,7 +192,7 @@ void RendererLink::Write() {
 }
 
 void RendererLink::Read() {
-  WireReader reader;
+  WireReader reader(kMaxRecordToBrowser);
   std::vector<Wire> records;
   size_t errorBytes = 0;
   // What the renderer writes to its standard error goes to ours, up to a bound.
@@ -215,9 +215,11 @@ void RendererLink::Read() {
     }
     if (p[1].revents) errorsOpen = copyErrors();
     if (!p[0].revents) continue;
-    if (!reader.ReadFrom(fromChild_, records)) break;
+    // What came before a bad record still counts.
+    const bool more = reader.ReadFrom(fromChild_, records);
     for (auto& w : records) onMessage_(std::move(w));
     records.clear();
+    if (!more) break;
   }
   // A malformed record ends the link just as an exit does.
   {

@@ -9,8 +9,6 @@
 namespace cefhost {
 namespace {
 
-constexpr uint32_t kMaxRecord = 64u << 20;
-
 void PutU32(std::string& s, uint32_t v) {
   for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
 }
@@ -124,6 +122,18 @@ bool Decode(std::string_view body, Wire& w) {
 
 }  // namespace
 
+std::string CutToCharacters(std::string utf8, size_t chars) {
+  size_t seen = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;  // inside a character
+    if (seen++ == chars) {
+      utf8.resize(i);
+      break;
+    }
+  }
+  return utf8;
+}
+
 std::string Encode(const Wire& w) {
   std::string body;
   body.push_back(static_cast<char>(w.kind));
@@ -162,7 +172,7 @@ bool WireReader::ReadFrom(int fd, std::vector<Wire>& out) {
     uint32_t len = 0;
     for (int i = 0; i < 4; ++i)
       len |= static_cast<uint32_t>(static_cast<uint8_t>(buffer_[pos + i])) << (8 * i);
-    if (len > kMaxRecord) return false;
+    if (len > limit_) return false;
     if (buffer_.size() - pos - 4 < len) break;
     Wire w;
     if (!Decode(std::string_view(buffer_).substr(pos + 4, len), w)) return false;

@@ -33,15 +33,27 @@ struct Wire {
   CefRefPtr<CefListValue> args;  // ProcessMessage only
 };
 
+// The largest record each side takes: the browser process takes little from a renderer it cannot
+// trust; a renderer takes a whole page (kMaxPageBytes) and its address.
+constexpr size_t kMaxRecordToBrowser = 4u << 20;
+constexpr size_t kMaxRecordToRenderer = 16u << 20;
+
+// Browsers keep at most this many characters of a page's title.
+constexpr size_t kMaxTitleChars = 4096;
+// `utf8` cut after `chars` characters.
+std::string CutToCharacters(std::string utf8, size_t chars);
+
 std::string Encode(const Wire& wire);
 
-// Collects records from a stream; a malformed or oversized record ends the stream.
+// Collects records from a stream; a malformed record, or one over `limit`, ends the stream.
 class WireReader {
  public:
+  explicit WireReader(size_t limit) : limit_(limit) {}
   // Reads what `fd` has; false at end of stream, on an error or on a malformed record.
   bool ReadFrom(int fd, std::vector<Wire>& out);
 
  private:
+  const size_t limit_;
   std::string buffer_;
 };
 

@@ -484,6 +484,76 @@ TEST_F(Browsers, ASilentPageHoldsOnlyItsOwnLoad) {
   EXPECT_EQ(1, CefHost_WaitForLoads(waiting, 1, kWaitMs));
 }
 
+// A client whose UI-thread work waits for the test's word, as a busy UI thread would.
+class GatedClient : public RecordingClient {
+ public:
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefProcessId,
+                                CefRefPtr<CefProcessMessage> message) override {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return open_; });
+    ++received_;
+    done_ = done_ || message->GetName().ToString() == "done";
+    changed_.notify_all();
+    return true;
+  }
+  void Open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  // Waits until the page's last message has come; how many came.
+  int WaitDone() {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::milliseconds(3 * kWaitMs), [&] { return done_; });
+    return received_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false, done_ = false;
+  int received_ = 0;
+};
+
+// A page calling HandleEventFunc faster than the UI thread takes the messages: what waits for the
+// UI thread stays within its bound (the renderer waits instead), and nothing is lost.
+TEST_F(Browsers, APageFloodingTheUiThreadWaitsWithinTheBound) {
+  constexpr int kCalls = 50000;
+  server.Page("/flood", "<script>var s = new Array(1001).join('x');"
+                        "for (var i = 0; i < " + std::to_string(kCalls) + "; ++i) HandleEventFunc('m', s);"
+                        "HandleEventFunc('done');</script>");
+  CefRefPtr<GatedClient> gated = new GatedClient();
+  const long long peakBefore = testsupport::PeakResidentKb();
+  ASSERT_TRUE(CefBrowserHost::CreateBrowser(CefWindowInfo(), gated.get(), server.Url("/flood"), CefBrowserSettings(),
+                                            nullptr, nullptr));
+  ASSERT_TRUE(gated->WaitFor([&] { return gated->CreatedCountLocked() == 1; }));
+  const int b = gated->LastCreatedId();
+  // With the UI thread held, the backlog fills to its bound and the renderer then waits in its
+  // write to the pipe.
+  const int renderer = CefHost_RendererPid(b);
+  const auto waitsToWrite = [renderer] {
+    std::ifstream wchan("/proc/" + std::to_string(renderer) + "/wchan");
+    std::string where;
+    wchan >> where;
+    return where.find("pipe_write") != std::string::npos;
+  };
+  long long bytes = 0;
+  int count = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (!(waitsToWrite() && ((count = CefHost_UiBacklog(b, &bytes)) >= 1024 || bytes >= (8 << 20))) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  EXPECT_TRUE(waitsToWrite());
+  EXPECT_LE(count, 1024);
+  EXPECT_LT(bytes, (8 << 20) + (64 << 10));
+  gated->Open();
+  EXPECT_EQ(kCalls + 1, gated->WaitDone());
+  if (!testsupport::kSanitized) {
+    EXPECT_LT(testsupport::PeakResidentKb() - peakBefore, 64 * 1024);
+  }
+  EXPECT_TRUE(testsupport::CloseBrowsersOf(*gated));
+}
+
 // A process descriptor of `pid` (pidfd): readable once the process has ended.
 int WatchProcess(int pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 bool Ends(int pidfd) {

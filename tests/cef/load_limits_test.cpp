@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -24,22 +23,6 @@ const bool kShortTimeouts = [] {
 }();
 
 constexpr size_t kMiB = 1u << 20;
-
-// The peak resident size of this process so far, in kB.
-long long PeakKb() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
-  return 0;
-}
-
-bool Sanitized() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  return true;
-#else
-  return false;
-#endif
-}
 
 class LoadLimits : public testsupport::BrowserTest {
  protected:
@@ -98,14 +81,14 @@ TEST_F(LoadLimits, APageTooLargeFailsItsLoadWithoutBeingReadWhole) {
       }
       return true;
     });
-    const long long peakBefore = PeakKb();
+    const long long peakBefore = testsupport::PeakResidentKb();
     const auto events = Load("https://" + server.host() + "/big");
     EXPECT_EQ(!c.loads, Has(events, "error:-8:ERR_FILE_TOO_BIG"));
     if (!c.loads) {
       // The load stopped reading soon after the limit: the server could not send much more.
       EXPECT_LT(sent.load(), 40 * kMiB);
-      if (!Sanitized()) {
-        EXPECT_LT(PeakKb() - peakBefore, 64 * 1024);
+      if (!testsupport::kSanitized) {
+        EXPECT_LT(testsupport::PeakResidentKb() - peakBefore, 64 * 1024);
       }
     }
     EXPECT_TRUE(testsupport::CloseBrowsersOf(*client));

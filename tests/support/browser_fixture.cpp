@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 
 #include "bpy_tree.h"
 
@@ -184,6 +185,13 @@ class FrameworkEnd : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const kFrameworkEnd = ::testing::AddGlobalTestEnvironment(new FrameworkEnd);
 
 }  // namespace
+
+long long PeakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
+  return 0;
+}
 
 bool StartFrameworkOnce() {
   ProcessCa();

@@ -137,4 +137,14 @@ class BrowserTest : public ::testing::Test {
 // a busy machine running the sanitizers never does.
 constexpr int kWaitMs = 60000;
 
+// The peak resident size of this process so far, in kB.
+long long PeakResidentKb();
+// Built with a sanitizer, whose own memory use makes resident sizes say little.
+constexpr bool kSanitized =
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    true;
+#else
+    false;
+#endif
+
 }  // namespace testsupport
