@@ -719,6 +719,8 @@ void CefShutdown() {
     for (auto& [id, p] : h.pending) p.done = true;
   }
   h.changed.notify_all();
+  // No renderer's reader may wait for a UI thread that is gone.
+  for (auto& [id, browser] : browsers) browser->Backlog()->Close();
   for (auto& link : links) {
     link->Close();
     link->Kill();

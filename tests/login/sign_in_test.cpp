@@ -24,13 +24,13 @@ namespace {
 class SignInTest : public LoginTest {
  protected:
   // Opens the dialog and sends `argsJs` from the page; "<closed>" once the dialog and its browser
-  // are gone (the cookie visit runs before the browser's close on the UI thread).
+  // are gone and the cookie visit, which the UI thread runs later, has run.
   std::string SendFromLoginPage(const std::string& argsJs) {
     dialog = OpenDialog(0);
     const int browser = WaitForLoginBrowser();
     if (!browser) return "<no browser>";
     const std::string answer = SendPageMessage(browser, argsJs);
-    return WaitGone(dialog) ? "<closed>" : answer;
+    return WaitGone(dialog) && DrainUiThread() ? "<closed>" : answer;
   }
   // The cookie file the store's cookies make, in the store's order.
   static std::string ExpectedFile() {

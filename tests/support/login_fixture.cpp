@@ -178,6 +178,13 @@ bool LoginTest::WaitGone(void* dialog) {
   return RunUntil([&] { return ran->load(); });
 }
 
+bool LoginTest::DrainUiThread() {
+  auto ran = std::make_shared<std::atomic<bool>>(false);
+  if (!CefPostTask(TID_UI, base::BindOnce(+[](std::shared_ptr<std::atomic<bool>> r) { *r = true; }, ran)))
+    return false;
+  return RunUntil([&] { return ran->load(); });
+}
+
 std::string LoginTest::ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;

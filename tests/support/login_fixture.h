@@ -44,6 +44,9 @@ class LoginTest : public ::testing::Test {
   // browser left the list, and a handler that goes clears the plug-in's current one, even that
   // of a dialog opened meanwhile.
   bool WaitGone(void* dialog);
+  // Waits until the browser's UI thread has run what was posted to it so far (a cookie visit),
+  // running the main loop meanwhile.
+  bool DrainUiThread();
   int BrowserCount();
   std::string ReadFile(const fs::path& path);
 
