@@ -518,8 +518,8 @@ class GatedClient : public RecordingClient {
 // A page calling HandleEventFunc faster than the UI thread takes the messages: what waits for the
 // UI thread stays within its bound (the renderer waits instead), and nothing is lost.
 TEST_F(Browsers, APageFloodingTheUiThreadWaitsWithinTheBound) {
-  constexpr int kCalls = 50000;
-  server.Page("/flood", "<script>var s = new Array(1001).join('x');"
+  constexpr int kCalls = 2000;  // of 10,000 characters: 80 MB to hold without the bound
+  server.Page("/flood", "<script>var s = new Array(10001).join('x');"
                         "for (var i = 0; i < " + std::to_string(kCalls) + "; ++i) HandleEventFunc('m', s);"
                         "HandleEventFunc('done');</script>");
   CefRefPtr<GatedClient> gated = new GatedClient();

@@ -45,9 +45,10 @@ class PageServer {
     std::string body, location;
     std::vector<std::string> cookies;
   };
-  ServiceStandIn service_;
   mutable std::mutex mutex_;
   std::map<std::string, Answer> pages_;
+  // Last, so that it stops serving before the pages go.
+  ServiceStandIn service_;
 };
 
 struct ReceivedMessage {
