@@ -382,12 +382,21 @@ void BrowserImpl::Load(std::string url, std::function<void(FetchResult)> onUi) {
 }
 
 void BrowserImpl::Abandon() {
-  CefRefPtr<CefClient> client;
   {
     std::lock_guard lock(mutex_);
     state_ = State::Closed;
+  }
+  LeaveList();
+}
+
+void BrowserImpl::LeaveList() {
+  CefRefPtr<CefClient> client;
+  {
+    std::lock_guard lock(mutex_);
     client.swap(client_);
   }
+  // The browser lets go of its client before it leaves the list, so whoever
+  // sees the list empty sees the clients of its browsers gone too.
   client = nullptr;
   Host& h = TheHost();
   {
@@ -588,20 +597,7 @@ void BrowserImpl::Finish() {
   TheHost().loads.Cancel(id_);
   FailRequestsOf(id_);
   if (const auto life = LifeSpan()) life->OnBeforeClose(this);
-  CefRefPtr<CefClient> client;
-  {
-    std::lock_guard lock(mutex_);
-    client.swap(client_);
-  }
-  // The browser lets go of its client before it leaves the list, so whoever
-  // sees the list empty sees the clients of its browsers gone too.
-  client = nullptr;
-  Host& h = TheHost();
-  {
-    std::lock_guard lock(h.mutex);
-    h.browsers.erase(id_);
-  }
-  h.changed.notify_all();
+  LeaveList();
 }
 
 void OnBrowserWindowDestroyed(int browserId) {

@@ -118,6 +118,8 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void Finish();
   // Creation failed on the UI thread: no OnAfterCreated, the client let go.
   void Abandon();
+  // The client let go, then out of the list.
+  void LeaveList();
   CefRefPtr<CefLifeSpanHandler> LifeSpan();
   CefRefPtr<CefLoadHandler> LoadHandler();
   void ReportTermination(cef_termination_status_t status);

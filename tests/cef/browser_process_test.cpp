@@ -97,22 +97,8 @@ TEST_F(Framework, TheBrowserProcessStartsWithTheGivenSettingsAndTheHelperOnItsCo
   EXPECT_TRUE(testsupport::CloseBrowsersOf(*client));
 }
 
-TEST_F(Framework, AfterShutdownItDoesNotStartAgainInTheSameProcess) {
-  ASSERT_TRUE(CefInitialize(CefMainArgs(), Settings(), nullptr, nullptr));
-  CefShutdown();
-  EXPECT_EQ(0, CefHost_IsInitialized());
-  EXPECT_FALSE(CefInitialize(CefMainArgs(), Settings(), nullptr, nullptr));
-  EXPECT_EQ(0, CefHost_IsInitialized());
-  EXPECT_FALSE(CefPostTask(TID_UI, base::BindOnce(+[] {})));
-  CefRefPtr<RecordingClient> client = new RecordingClient();
-  EXPECT_FALSE(CefBrowserHost::CreateBrowser(CefWindowInfo(), client, "https://127.0.0.1/", CefBrowserSettings(),
-                                             nullptr, nullptr));
-  EXPECT_TRUE(client->HasOneRef());
-}
-
-TEST_F(Framework, AFailingInitializeStartsNothing) {
-  CefHost_FailInitialize(1);
-  EXPECT_FALSE(CefInitialize(CefMainArgs(), Settings(), nullptr, nullptr));
+// Without a running framework no task runs and no browser is made.
+void ExpectNothingRuns() {
   EXPECT_EQ(0, CefHost_IsInitialized());
   EXPECT_FALSE(CefPostTask(TID_UI, base::BindOnce(+[] {})));
   CefRefPtr<RecordingClient> client = new RecordingClient();
@@ -120,6 +106,19 @@ TEST_F(Framework, AFailingInitializeStartsNothing) {
                                              nullptr, nullptr));
   EXPECT_TRUE(client->HasOneRef());
   EXPECT_EQ(nullptr, CefCookieManager::GetGlobalManager(nullptr));
+}
+
+TEST_F(Framework, AfterShutdownItDoesNotStartAgainInTheSameProcess) {
+  ASSERT_TRUE(CefInitialize(CefMainArgs(), Settings(), nullptr, nullptr));
+  CefShutdown();
+  EXPECT_FALSE(CefInitialize(CefMainArgs(), Settings(), nullptr, nullptr));
+  ExpectNothingRuns();
+}
+
+TEST_F(Framework, AFailingInitializeStartsNothing) {
+  CefHost_FailInitialize(1);
+  EXPECT_FALSE(CefInitialize(CefMainArgs(), Settings(), nullptr, nullptr));
+  ExpectNothingRuns();
   CefHost_FailInitialize(0);
   EXPECT_TRUE(CefInitialize(CefMainArgs(), Settings(), nullptr, nullptr));
 }
@@ -206,6 +205,17 @@ bool Has(const std::vector<std::string>& events, const std::string& event) {
   return std::find(events.begin(), events.end(), event) != events.end();
 }
 
+// Creates a browser on a plain page as a child of `parent` and waits until it exists.
+CefRefPtr<CefBrowser> OpenChildOf(testsupport::PageServer& server, RecordingClient& client, HWND parent) {
+  CefWindowInfo info;
+  info.SetAsChild(parent, CefRect(0, 0, 200, 100));
+  server.Page("/", "<p>x</p>");
+  const int before = client.CreatedCount();
+  EXPECT_TRUE(CefBrowserHost::CreateBrowser(info, &client, server.Url("/"), CefBrowserSettings(), nullptr, nullptr));
+  EXPECT_TRUE(client.WaitFor([&] { return client.CreatedCountLocked() > before; }));
+  return client.Browsers().empty() ? nullptr : client.Browsers().back();
+}
+
 TEST_F(Browsers, CreationIsAsynchronousOnTheUiThreadAsAChildOfItsParent) {
   OwnerWindow owner;
   CefWindowInfo info;
@@ -251,12 +261,9 @@ TEST_F(Browsers, CloseBrowserReturnsBeforeTheBrowserEnds) {
 
 TEST_F(Browsers, DoCloseFalseSendsTheStandardCloseToTheTopLevelWindow) {
   OwnerWindow owner;
-  CefWindowInfo info;
-  info.SetAsChild(owner.hwnd, CefRect(0, 0, 200, 100));
-  server.Page("/", "<p>x</p>");
-  ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client, server.Url("/"), CefBrowserSettings(), nullptr, nullptr));
-  ASSERT_TRUE(client->WaitFor([&] { return client->CreatedCountLocked() == 1; }));
-  client->Browser(0)->GetHost()->CloseBrowser(false);
+  const auto browser = OpenChildOf(server, *client, owner.hwnd);
+  ASSERT_TRUE(browser);
+  browser->GetHost()->CloseBrowser(false);
   ASSERT_TRUE(owner.WaitForClose());
   // The owner has been asked; until it goes, the browser stays.
   EXPECT_TRUE(Has(client->Events(), "doclose"));
@@ -269,13 +276,10 @@ TEST_F(Browsers, DoCloseFalseSendsTheStandardCloseToTheTopLevelWindow) {
 
 TEST_F(Browsers, DoCloseTrueLeavesTheCloseToTheClient) {
   OwnerWindow owner;
-  CefWindowInfo info;
-  info.SetAsChild(owner.hwnd, CefRect(0, 0, 200, 100));
-  server.Page("/", "<p>x</p>");
   client->doCloseHandled = true;
-  ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client, server.Url("/"), CefBrowserSettings(), nullptr, nullptr));
-  ASSERT_TRUE(client->WaitFor([&] { return client->CreatedCountLocked() == 1; }));
-  client->Browser(0)->GetHost()->CloseBrowser(true);
+  const auto browser = OpenChildOf(server, *client, owner.hwnd);
+  ASSERT_TRUE(browser);
+  browser->GetHost()->CloseBrowser(true);
   ASSERT_TRUE(client->WaitFor([&] { return Has(client->EventsLocked(), "doclose"); }));
   OnUi([] {});  // the close request has run to its end
   EXPECT_FALSE(owner.CloseWaiting());
@@ -286,11 +290,7 @@ TEST_F(Browsers, DoCloseTrueLeavesTheCloseToTheClient) {
 
 TEST_F(Browsers, ADestroyedParentClosesItsBrowserWithoutDoClose) {
   OwnerWindow owner;
-  CefWindowInfo info;
-  info.SetAsChild(owner.hwnd, CefRect(0, 0, 200, 100));
-  server.Page("/", "<p>x</p>");
-  ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client, server.Url("/"), CefBrowserSettings(), nullptr, nullptr));
-  ASSERT_TRUE(client->WaitFor([&] { return client->CreatedCountLocked() == 1; }));
+  ASSERT_TRUE(OpenChildOf(server, *client, owner.hwnd));
   DestroyWindow(owner.hwnd);
   ASSERT_TRUE(client->WaitFor([&] { return Has(client->EventsLocked(), "beforeclose"); }));
   EXPECT_FALSE(Has(client->Events(), "doclose"));
