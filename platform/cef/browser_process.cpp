@@ -557,7 +557,7 @@ void BrowserImpl::RequestClose(bool force) {
     std::lock_guard lock(h.mutex);
     // Held: the close waits before it begins, as a slow one would.
     if (h.holdCloses) {
-      h.heldCloses.emplace_back(this, force);
+      h.heldCloses.emplace_back([self = CefRefPtr<BrowserImpl>(this), force] { self->RequestClose(force); });
       return;
     }
   }
@@ -579,6 +579,15 @@ void BrowserImpl::OnWindowDestroyed() {
   {
     std::lock_guard lock(mutex_);
     window_ = nullptr;
+  }
+  {
+    // A slow close: the browser outlives its window until the UI thread gets to it.
+    Host& h = TheHost();
+    std::lock_guard lock(h.mutex);
+    if (h.holdCloses) {
+      h.heldCloses.emplace_back([self = CefRefPtr<BrowserImpl>(this)] { self->Finish(); });
+      return;
+    }
   }
   Finish();
 }
@@ -703,7 +712,7 @@ void CefShutdown() {
   h.loads.StopAll();
   std::vector<std::shared_ptr<cefhost::RendererLink>> links;
   std::map<int, CefRefPtr<cefhost::BrowserImpl>> browsers;
-  std::vector<std::pair<CefRefPtr<cefhost::BrowserImpl>, bool>> held;
+  std::vector<std::function<void()>> held;
   CefRefPtr<CefApp> app;
   {
     std::lock_guard lock(h.mutex);

@@ -163,7 +163,8 @@ struct Host {
   bool noCookieManager = false;
   int refuseCreations = 0;
   bool holdCloses = false;
-  std::vector<std::pair<CefRefPtr<BrowserImpl>, bool>> heldCloses;  // browser, force
+  // What a held close does once let go: a close asked for, or the end of a browser whose window went.
+  std::vector<std::function<void()>> heldCloses;
   bool haveSettings = false;
   std::string settingsText;
   std::string commandLineText;

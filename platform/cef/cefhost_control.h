@@ -13,7 +13,8 @@ CEFHOST_CONTROL void CefHost_FailInitialize(int fail);
 // Non-zero: CefCookieManager::GetGlobalManager returns null.
 CEFHOST_CONTROL void CefHost_OfferNoCookieManager(int none);
 // Non-zero: a browser's close waits before it begins on the UI thread, as a slow close would,
-// until this is called with 0, which lets the waiting closes go on.
+// until this is called with 0, which lets the waiting closes go on; so does the end of a browser
+// whose window went with its parent (the browser stays listed and its page stays until then).
 CEFHOST_CONTROL void CefHost_HoldCloses(int hold);
 
 // 1 while the framework is initialised.

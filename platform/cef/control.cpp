@@ -38,14 +38,13 @@ CEFHOST_CONTROL void CefHost_OfferNoCookieManager(int none) {
 }
 
 CEFHOST_CONTROL void CefHost_HoldCloses(int hold) {
-  std::vector<std::pair<CefRefPtr<cefhost::BrowserImpl>, bool>> release;
+  std::vector<std::function<void()>> release;
   {
     std::lock_guard lock(TheHost().mutex);
     TheHost().holdCloses = hold != 0;
     if (!hold) release.swap(TheHost().heldCloses);
   }
-  for (auto& [browser, force] : release)
-    TheHost().ui.Post([browser = browser, force = force] { browser->CloseBrowser(force); });
+  for (auto& go : release) TheHost().ui.Post(std::move(go));
 }
 
 CEFHOST_CONTROL int CefHost_IsInitialized(void) {

@@ -1,11 +1,12 @@
 // The login browser's life beside its dialog's: a browser whose close is slow while the next dialog
-// opens, a quick reopen, a dialog gone before its browser came. Each ends with no browser listed
+// opens, a quick reopen, a dialog gone before its browser was made. Each ends with no browser listed
 // and no renderer left.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cerrno>
 #include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -124,8 +125,9 @@ TEST_F(BrowserLifetime, AQuickReopenKeepsTheNewBrowser) {
   EXPECT_TRUE(RenderersGone());
 }
 
-// The dialog goes before its browser exists: the browser is closed as it arrives.
-TEST_F(BrowserLifetime, ABrowserArrivingForAGoneDialogCloses) {
+// The dialog goes before the framework's UI thread gets to make its browser: under a dead parent
+// the browser is never made, so no renderer starts, no box shows and nothing stays listed.
+TEST_F(BrowserLifetime, ADialogGoneBeforeItsBrowserWasMadeLeavesNothing) {
   const struct {
     const char* how;
     void (*close)(void* dialog);
@@ -133,19 +135,24 @@ TEST_F(BrowserLifetime, ABrowserArrivingForAGoneDialogCloses) {
       {"destroyed", [](void* dialog) { DestroyWindow(static_cast<HWND>(dialog)); }},
       {"closed by the user", [](void* dialog) { WinHost_UserClose(dialog); }},
   };
+  // The framework runs from the first dialog on.
+  ASSERT_TRUE(CloseByUser(OpenDialog(0)));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
-    CefHost_HoldCloses(1);
+    WinHost_ClearRecords();
+    // The UI thread is busy until the dialog has gone.
+    std::promise<void> busy;
+    std::shared_future<void> released = busy.get_future().share();
+    ASSERT_TRUE(CefPostTask(TID_UI, base::BindOnce(+[](std::shared_future<void> r) { r.wait(); }, released)));
     void* dialog = OpenDialog(0);
     ASSERT_NE(dialog, nullptr);
     c.close(dialog);
-    int browser = 0;
-    ASSERT_TRUE(RunUntil(
-        [&] { return !IsWindow(static_cast<HWND>(dialog)) && CefHost_ListBrowsers(&browser, 1) == 1; }));
-    KeepRenderer(browser);
-    CefHost_HoldCloses(0);
+    const bool gone = RunUntil([&] { return !IsWindow(static_cast<HWND>(dialog)); });
+    busy.set_value();
+    ASSERT_TRUE(gone);
     EXPECT_TRUE(WaitGone(dialog));
-    EXPECT_TRUE(RenderersGone());
+    EXPECT_EQ(CefHost_LiveRenderers(), 0);
+    EXPECT_EQ(WinHost_MessageBoxCount(), 0);
   }
 }
 
