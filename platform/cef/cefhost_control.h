@@ -43,6 +43,9 @@ CEFHOST_CONTROL void* CefHost_BrowserWindow(int browser);
 // Opens `url` in a pop-up of the browser, as the page's window.open would: a new top-level
 // browser with the same client (its OnBeforePopup is not asked here); 1 when asked for.
 CEFHOST_CONTROL int CefHost_OpenPopup(int browser, const char* url);
+// Closes the browser as the framework does on its own, as after the page's window.close():
+// CloseBrowser(force), so that the client's DoClose is asked; 1 when the browser is listed.
+CEFHOST_CONTROL int CefHost_CloseBrowser(int browser, int force);
 // Waits until no browser is listed and every renderer has ended and been let go (see
 // CefHost_LiveRenderers); 1 yes, 0 when the time ran out.
 CEFHOST_CONTROL int CefHost_WaitForNoBrowsers(int timeoutMs);

@@ -174,6 +174,13 @@ CEFHOST_CONTROL void* CefHost_BrowserWindow(int browser) {
   return b ? static_cast<void*>(b->GetWindowHandle()) : nullptr;
 }
 
+CEFHOST_CONTROL int CefHost_CloseBrowser(int browser, int force) {
+  const auto b = cefhost::FindBrowser(browser);
+  if (!b) return 0;
+  b->CloseBrowser(force != 0);
+  return 1;
+}
+
 CEFHOST_CONTROL int CefHost_OpenPopup(int browser, const char* url) {
   const auto b = cefhost::FindBrowser(browser);
   const auto client = b ? b->GetClient() : nullptr;

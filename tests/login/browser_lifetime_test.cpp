@@ -1,6 +1,6 @@
 // The login browser's life beside its dialog's: a browser whose close is slow while the next dialog
-// opens, a quick reopen, a dialog gone before its browser was made. Each ends with no browser listed
-// and no renderer left.
+// opens, a quick reopen, the framework closing the browser itself, a dialog gone before its
+// browser was made. Each ends with no browser listed and no renderer left.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -123,6 +123,30 @@ TEST_F(BrowserLifetime, AQuickReopenKeepsTheNewBrowser) {
   EXPECT_TRUE(FollowsTheDialog(fresh, second));
   EXPECT_TRUE(CloseByUser(second));
   EXPECT_TRUE(RenderersGone());
+}
+
+// The framework closes the login browser on its own: the client lets it go on (DoClose false), so
+// the standard close reaches the dialog, which goes as when the user closes it; the next one works.
+TEST_F(BrowserLifetime, TheFrameworksOwnCloseTakesTheDialogAlong) {
+  for (const int force : {0, 1}) {
+    SCOPED_TRACE(force ? "forced" : "asked");
+    WinHost_ClearRecords();
+    void* dialog = OpenDialog(0);
+    const int browser = WaitForLoginBrowser();
+    ASSERT_NE(browser, 0);
+    KeepRenderer(browser);
+    ASSERT_EQ(CefHost_CloseBrowser(browser, force), 1);
+    EXPECT_TRUE(WaitGone(dialog));
+    EXPECT_FALSE(IsWindow(static_cast<HWND>(dialog)));
+    EXPECT_EQ(MaxHost_IsDialogRegistered(dialog), 0);
+    EXPECT_EQ(WinHost_MessageBoxCount(), 0);
+    EXPECT_TRUE(RenderersGone());
+    // Asked again, a new dialog comes with its browser.
+    void* next = OpenDialog(0);
+    ASSERT_NE(next, dialog);
+    ASSERT_NE(WaitForBrowserBesides(browser), 0);
+    EXPECT_TRUE(CloseByUser(next));
+  }
 }
 
 // The dialog goes before the framework's UI thread gets to make its browser: under a dead parent
