@@ -159,8 +159,9 @@ TEST_F(BrowserLifetime, ADialogGoneBeforeItsBrowserWasMadeLeavesNothing) {
       {"destroyed", [](void* dialog) { DestroyWindow(static_cast<HWND>(dialog)); }},
       {"closed by the user", [](void* dialog) { WinHost_UserClose(dialog); }},
   };
-  // The framework runs from the first dialog on.
+  // The framework runs from the first dialog on; that dialog's renderer ends first.
   ASSERT_TRUE(CloseByUser(OpenDialog(0)));
+  ASSERT_EQ(CefHost_WaitForNoBrowsers(kWaitMs), 1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
     WinHost_ClearRecords();
