@@ -370,9 +370,9 @@ void RunShape(World& world, const Options& o, benchmesh::Shape shape) {
 
 int main(int argc, char** argv) {
   const Options o = Parse(argc, argv);
-  // About 55,000 triangles a second over a run's three passes (one thread, the workers, one worker)
+  // About 90,000 triangles a second over a run's three passes (one thread, the workers, one worker)
   // on the 8-core build machine.
-  const double minutes = static_cast<double>(o.shapes.size()) * o.runs * o.nodes * o.triangles / 55000.0 / 60.0;
+  const double minutes = static_cast<double>(o.shapes.size()) * o.runs * o.nodes * o.triangles / 90000.0 / 60.0;
   std::printf("pipeline_bench: GetWMeshFromHandlesWithUpload end to end against the local service and object "
               "store stand-ins, with the default workers and with one; about %.1f minutes with %d nodes of %d "
               "triangles, %d runs, %zu shape%s\n\n",
