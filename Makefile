@@ -1,6 +1,11 @@
 # The two commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# New build folders use Ninja, which prints one line when nothing is to be
+# done; a folder made with another generator keeps it.
+export CMAKE_GENERATOR ?= Ninja
+# Only the build's own progress: no directory lines from nested makes.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps build run test test-asan test-tsan fuzz ci clean
 
@@ -10,14 +15,17 @@ deps:
 	@./scripts/install-deps
 
 build/CMakeCache.txt: | deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	@cmake -S . -B build --log-level=NOTICE -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
 build: deps build/CMakeCache.txt
-	cmake --build build -j$(JOBS)
+	@cmake --build build -j$(JOBS)
 
-# The demo: the local service, a scene, three upload passes. ARGS="--nodes N --triangles T"
-run: build
-	./build/tools/ostrivel_demo $(ARGS)
+# The demo: the local service, a scene, three upload passes. It builds only
+# the deliverables, the stand-ins, the local service and the demo; the tests
+# and benchmarks come with `make test`. ARGS="--nodes N --triangles T" (T per node)
+run: deps build/CMakeCache.txt
+	@cmake --build build -j$(JOBS) --target ostrivel_demo
+	@./build/tools/ostrivel_demo $(ARGS)
 
 test: build
 	cd build && ctest -j$(JOBS) --output-on-failure --no-tests=error

@@ -1,4 +1,4 @@
-// ostrivel_demo [--nodes N] [--triangles T]
+// ostrivel_demo [--nodes N] [--triangles T] (T per node) | --help
 // Starts the local service stand-in, lays out an installation (the start-up
 // plug-in in an ext_c folder, the start script beside it, a bpy_ostrivel tree
 // with the deliverables and a session), starts the 3ds Max stand-in as 3ds
@@ -79,7 +79,7 @@ struct SignInResult {
 };
 
 struct PassResult {
-  int nodes = 0, parts = 0, failed = 0;
+  int nodes = 0, notMeshes = 0, parts = 0, failed = 0;  // notMeshes: nodes that gave no part
   long long triangles = 0;
   std::vector<std::string> hashes;  // held or uploaded, one per part
   double seconds = 0;
@@ -178,6 +178,7 @@ class Demo {
     for (size_t i = 0; i < handles.size(); ++i) {
       char*** table = top[i];
       const int n = std::atoi(table[0][1]);
+      if (n == 0) ++r.notMeshes;
       for (int k = 1; k <= n; ++k) {
         ++r.parts;
         r.triangles += std::atoll(table[k][3]);
@@ -237,20 +238,37 @@ std::string Grouped(long long n) {
   return s;
 }
 
-// Prints the pass and says whether it agrees with the service.
-bool Report(const char* title, const PassResult& r, long long uploaded, long long expectedUploads,
-            bool held) {
+// What a pass should give.
+struct Expected {
+  long long uploads = 0;
+  long long sameGeometry = 0;  // parts held by another node with the same geometry
+  int notMeshes = 0;
+};
+
+// Prints the pass, with where each part went, and says whether it agrees with the service.
+// Every part is one of: uploaded by this pass, already held by the service, held by another
+// node with the same geometry (the same hash, sent once), or failed.
+
+bool Report(const char* title, const PassResult& r, long long uploaded, const Expected& expected, bool held) {
   const long long distinct = static_cast<long long>(std::set<std::string>(r.hashes.begin(), r.hashes.end()).size());
   const long long alreadyHeld = distinct - uploaded;
+  const long long sameGeometry = static_cast<long long>(r.hashes.size()) - distinct;
+  const int meshNodes = r.nodes - r.notMeshes;
   Progress("");
   std::fflush(stdout);
-  std::printf("%s\n  nodes %d, parts %d, triangles %s\n  uploaded %lld, already held %lld, failed %d, time %.2f s\n",
-              title, r.nodes, r.parts, Grouped(r.triangles).c_str(), uploaded, alreadyHeld, r.failed,
-              r.seconds);
+  std::printf("%s\n  nodes %d (%d not a mesh, no parts), parts %d, triangles %s (%s per mesh node)\n"
+              "  where the parts went: uploaded %lld, already held by the service %lld, held by another node with "
+              "the same geometry %lld, failed %d\n  time %.2f s\n",
+              title, r.nodes, r.notMeshes, r.parts, Grouped(r.triangles).c_str(),
+              Grouped(meshNodes ? r.triangles / meshNodes : 0).c_str(), uploaded, alreadyHeld, sameGeometry,
+              r.failed, r.seconds);
   bool ok = true;
   if (r.failed) ok = false, std::printf("  ! %d parts were neither held nor uploaded\n", r.failed);
-  if (uploaded != expectedUploads)
-    ok = false, std::printf("  ! expected %lld uploads, the store took %lld\n", expectedUploads, uploaded);
+  if (uploaded != expected.uploads)
+    ok = false, std::printf("  ! expected %lld uploads, the store took %lld\n", expected.uploads, uploaded);
+  if (sameGeometry != expected.sameGeometry || r.notMeshes != expected.notMeshes)
+    ok = false, std::printf("  ! expected %lld parts held by another node and %d nodes that are not a mesh\n",
+                            expected.sameGeometry, expected.notMeshes);
   if (!held) ok = false, std::printf("  ! the service does not hold every reported object\n");
   return ok;
 }
@@ -340,7 +358,10 @@ int Run(int nodes, int triangles) {
   const DemoScene scene = BuildDemoScene(nodes, triangles);
   const std::string stream = demo.CreateStream();
   Progress("");
-  std::printf("local service https://%s, stream %s\n", service.host().c_str(), stream.c_str());
+  std::printf("Scene: %zu mesh nodes of about %s triangles each (--triangles is per node), two of them with one\n"
+              "  geometry, one with a multi-material; and one node that is not a mesh\n"
+              "local service https://%s, stream %s\n",
+              scene.meshNodes.size(), Grouped(triangles).c_str(), service.host().c_str(), stream.c_str());
 
   // Pass 1: every visible node; the shared geometry goes up once.
   std::vector<int> all = demo.AllNodes();
@@ -349,7 +370,8 @@ int Run(int nodes, int triangles) {
   PassResult first = demo.Upload(all, stream);
   long long uploaded = demo.StoredPuts() - before;
   const long long distinct = static_cast<long long>(std::set<std::string>(first.hashes.begin(), first.hashes.end()).size());
-  ok &= Report("Pass 1: the whole scene", first, uploaded, distinct, demo.ServiceHoldsAll(stream, first));
+  // Column B has Column A's geometry; the outline is not a mesh.
+  ok &= Report("Pass 1: the whole scene", first, uploaded, {distinct, 1, 1}, demo.ServiceHoldsAll(stream, first));
   ok &= first.parts > 0;
   demo.Commit(stream, first, "first upload");
   demo.Release();
@@ -359,7 +381,7 @@ int Run(int nodes, int triangles) {
   before = demo.StoredPuts();
   PassResult second = demo.Upload(all, stream);
   uploaded = demo.StoredPuts() - before;
-  ok &= Report("Pass 2: unchanged scene", second, uploaded, 0, demo.ServiceHoldsAll(stream, second));
+  ok &= Report("Pass 2: unchanged scene", second, uploaded, {0, 1, 1}, demo.ServiceHoldsAll(stream, second));
   demo.Commit(stream, second, "unchanged");
   demo.Release();
 
@@ -372,7 +394,8 @@ int Run(int nodes, int triangles) {
   before = demo.StoredPuts();
   PassResult third = demo.Upload(changed, stream);
   uploaded = demo.StoredPuts() - before;
-  ok &= Report("Pass 3: one node edited", third, uploaded, third.parts, demo.ServiceHoldsAll(stream, third));
+  ok &= Report("Pass 3: one node edited", third, uploaded, {third.parts, 0, 0},
+               demo.ServiceHoldsAll(stream, third));
   ok &= changed == std::vector<int>{static_cast<int>(edited)};
   demo.ClearGeometry(changed);
   demo.Commit(stream, third, "edited the facade");
@@ -386,14 +409,22 @@ int Run(int nodes, int triangles) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: ostrivel_demo [--nodes N] [--triangles T]\n"
+    "  --nodes N      mesh nodes in the scene, at least 3 (default 8); a node that is not a mesh is added\n"
+    "  --triangles T  triangles per mesh node, rounded down to a whole grid, at least 2 (default 4000)\n";
+
 int main(int argc, char** argv) {
   int nodes = 8, triangles = 4000;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--nodes" && i + 1 < argc) nodes = std::atoi(argv[++i]);
     else if (arg == "--triangles" && i + 1 < argc) triangles = std::atoi(argv[++i]);
-    else {
-      std::fprintf(stderr, "usage: ostrivel_demo [--nodes N] [--triangles T]\n");
+    else if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else {
+      std::fputs(kUsage, stderr);
       return 2;
     }
   }

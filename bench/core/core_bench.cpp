@@ -2,6 +2,7 @@
 // the cost of registering returned blocks from several threads at once.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -54,4 +55,16 @@ BENCHMARK(BM_RegistryAdd)->Threads(1)->Threads(8)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  std::printf("core_bench: the thread pool's cost per task beside a thread per task, and registering returned "
+              "blocks from 1 and 8 threads at once; about 1 to 2 minutes, most of it starting 100,000 threads\n"
+              "  Time: wall time per iteration (one iteration of a task benchmark is 100,000 tasks); CPU: the "
+              "calling thread's CPU time; per_task: wall time per task, lower is better;\n"
+              "  items_per_second: registrations per second, over all threads, higher is better\n\n");
+  std::fflush(stdout);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -131,8 +131,8 @@ void CompareTexts(const char* what, const MaxMesh& mesh, int runs) {
   std::printf("  FillWMeshText                          %10.3f ms\n", ours);
   std::printf("  compress2(1) + base64 of all six, serial %8.3f ms\n", plain);
   std::printf("  the same of the slowest array alone (%s) %8.3f ms\n", slowest, floor);
-  std::printf("  ratio to all six serial                %10.3f\n", ours / plain);
-  std::printf("  ratio to the slowest array alone       %10.3f\n\n", ours / floor);
+  std::printf("  ratio FillWMeshText / all six serial   %10.3f\n", ours / plain);
+  std::printf("  ratio FillWMeshText / slowest alone    %10.3f\n\n", ours / floor);
 }
 
 void WriteObj(const MaxMesh& m, const fs::path& path) {
@@ -237,15 +237,26 @@ void CompareDraco(const char* what, const MaxMesh& mesh, int runs) {
   std::printf("  draco_encoder -qp 16 -qt 16 -qn 16 -cl 1: encode %10.3f ms (as it reports), "
               "%zu bytes; whole command with OBJ reading %10.3f ms\n",
               theirs, static_cast<size_t>(theirBytes), theirsWall);
-  std::printf("  ratio (direct / its encode)            %10.3f\n", ours / theirs);
-  std::printf("  ratio (Draco's merge / its encode)     %10.3f\n\n", library / theirs);
+  std::printf("  ratio direct / draco_encoder's encode  %10.3f\n", ours / theirs);
+  std::printf("  ratio Draco's merge / its encode       %10.3f\n\n", library / theirs);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-  std::printf("hardware threads: %u, repetitions: %d (median), load average: %s\n\n",
+  std::printf("mesh_bench: the mesh texts (FillWMeshText) beside zlib + base64 of the same arrays, and the Draco "
+              "encoding beside Draco's own merge and the draco_encoder command; %d to %d minutes with %d "
+              "repetitions, the more the busier the machine\n",
+              std::max(1, (runs * 4 + 6) / 7), std::max(2, runs), runs);
+  std::printf("  in line: a mesh of less than 1 MiB of raw arrays, its texts made on the calling thread; pooled: 1 MiB "
+              "or more, one pool task per array\n"
+              "  direct merge: WMesh::EncodeDraco, which merges equal corners itself before Draco encodes; Draco's "
+              "merge: the same encoding through Draco's de-duplication; draco_encoder: Debian's command on an OBJ "
+              "file of the mesh\n"
+              "  ms: the median wall time of the repetitions; ratio: our time / the reference's, below 1 when ours is "
+              "faster\n"
+              "hardware threads: %u, repetitions: %d (median), load average: %s\n\n",
               std::thread::hardware_concurrency(), runs, LoadAverage().c_str());
   using benchmesh::Shape;
   // 94 x 94 quads: 17,672 triangles, 1,028,756 raw bytes, just under 1 MiB.

@@ -335,7 +335,15 @@ void RunShape(World& world, const Options& o, benchmesh::Shape shape) {
               serial.Median(), *fastest, *slowest, sceneRead.Median(),
               100 * sceneRead.Median() / serial.Median());
 
-  std::printf("\n%-8s %13s %11s %12s %12s %14s %11s %15s\n", "workers", "extraction s",
+  std::printf("\nworkers: threads of the extraction pool and of each upload batch, max(1, hardware threads - 2), "
+              "which leaves two hardware threads to 3ds Max (8 give 6); and 1 for comparison\n"
+              "extraction s: ExtractHandlesParallel alone; cold call s: the whole export, every object uploaded "
+              "(a fresh stream id); warm call s: the whole export again, everything held, nothing uploaded\n"
+              "CPU/serial: CPU time of the process during the extraction / the one-thread sum; triangles/s: of "
+              "the cold call; efficiency: (one-thread sum / workers) / extraction wall time, 1 at best\n"
+              "peak growth MB: the resident set's peak growth during the cold call, the in-process stand-ins' "
+              "copies of the uploaded objects included\n");
+  std::printf("%-8s %13s %11s %12s %12s %14s %11s %15s\n", "workers", "extraction s",
               "CPU/serial", "cold call s", "warm call s", "triangles/s", "efficiency",
               "peak growth MB");
   const size_t counts[2] = {workers, 1};
@@ -346,17 +354,15 @@ void RunShape(World& world, const Options& o, benchmesh::Shape shape) {
                 static_cast<double>(triangles) / cold[k].Median(), efficiencies[k]->Median(),
                 peak[k].Median() / 1048576.0);
   }
-  std::printf("\nspeed-up over 1 worker: extraction %.2f, cold call %.2f, warm call %.2f\n",
+  std::printf("\nspeed-up over 1 worker (1-worker time / workers' time, above 1 when the workers are faster): "
+              "extraction %.2f, cold call %.2f, warm call %.2f\n",
               speedUp.Median(), coldSpeedUp.Median(), warmSpeedUp.Median());
   std::printf("scene's raw triangle arrays: %.1f MB; peak growth of the cold call / raw arrays: "
               "%.2f (%zu workers), %.2f (1 worker)\n",
               static_cast<double>(first.rawBytes) / 1048576.0,
               peak[0].Median() / static_cast<double>(first.rawBytes),
               workers, peak[1].Median() / static_cast<double>(first.rawBytes));
-  std::printf("triangles/s: of the cold call; CPU/serial: CPU time of the process during the "
-              "extraction / the one-thread sum; efficiency and speed-ups: medians of the ratios "
-              "within each run; peak growth: resident set during the cold call, the in-process "
-              "stand-ins' copies of the uploaded objects included\n\n");
+  std::printf("efficiency and speed-ups: medians of the ratios taken within each run\n\n");
   MaxHost_Reset();
 }
 
@@ -364,6 +370,13 @@ void RunShape(World& world, const Options& o, benchmesh::Shape shape) {
 
 int main(int argc, char** argv) {
   const Options o = Parse(argc, argv);
+  // About 90,000 triangles a second over a run's three passes (one thread, the workers, one worker)
+  // on the 8-core build machine.
+  const double minutes = static_cast<double>(o.shapes.size()) * o.runs * o.nodes * o.triangles / 90000.0 / 60.0;
+  std::printf("pipeline_bench: GetWMeshFromHandlesWithUpload end to end against the local service and object "
+              "store stand-ins, with the default workers and with one; about %.1f minutes with %d nodes of %d "
+              "triangles, %d runs, %zu shape%s\n\n",
+              minutes, o.nodes, o.triangles, o.runs, o.shapes.size(), o.shapes.size() == 1 ? "" : "s");
   World world(o.storeWorkers);
   for (const benchmesh::Shape shape : o.shapes) RunShape(world, o, shape);
   return 0;

@@ -202,7 +202,16 @@ int main(int argc, char** argv) {
   const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   Bench bench;
   constexpr size_t MiB = 1 << 20;
-  std::printf("UploadDataToServer against curl, same stand-ins, median of %d runs each\n", reps);
+  std::printf("upload_bench: the throughput of UploadDataToServer on its two roads beside curl sending the same "
+              "bytes to the same local stand-ins; about %d s with %d runs per row\n",
+              18 * reps, reps);
+  std::printf("  road: how the bytes go. direct: in the body of one request to the object service (up to 49 MiB "
+              "in environment 0);\n"
+              "        storage: temporary credentials, a signed PUT to the object store, then a follow-up request "
+              "(environment 2 above 1 MiB)\n"
+              "  bytes: the block sent; ours, curl: MiB/s, the median of %d runs each, taken in turns;\n"
+              "  ratio: ours / curl, above 1 when ours is faster\n\n",
+              reps);
   std::printf("%-8s %10s  %15s  %15s  %6s\n", "road", "bytes", "ours", "curl", "ratio");
   // Environment 0 sends up to 49 MiB directly; environment 2 anything above
   // 1 MiB through object storage (so its smallest block is 1 MiB + 1 byte).

@@ -3,15 +3,17 @@
 // six compressed array texts (FillWMeshText) or, in the 2023 build, counts,
 // bounds, Draco bytes and their hash (EncodeDraco, SetHash, ComputeBounds in
 // wmesh_draco.cpp). The 2024 record holds the eight texts only.
-#ifndef OSTRIVEL_MAX_2024
-#include <draco/core/encoder_buffer.h>
-#endif
-
 #include <cstdint>
 #include <string>
 
-#include "draco_mesh_encoder.h"
 #include "maxsdk.h"
+
+// The 2024 build compiles without Draco's headers.
+#ifndef OSTRIVEL_MAX_2024
+#include <draco/core/encoder_buffer.h>
+
+#include "draco_mesh_encoder.h"
+#endif
 
 class MaxMesh;
 class ReturnedMemoryRegistry;

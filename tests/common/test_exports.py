@@ -158,9 +158,19 @@ for export_name, (argtypes, restype) in EXPORTS.items():
     fn.restype = restype
 
 
+# A new text is a new[] block that became the caller's: read, then freed as C++ callers free it,
+# with the operator delete[] that the library itself resolves (the sanitizer's, under one).
+delete_array = lib._ZdaPv
+delete_array.argtypes = [ctypes.c_void_p]
+delete_array.restype = None
+
+
 def text(address):
     assert address, "a new text is never null here"
-    return ctypes.string_at(address).decode("utf-8")
+    try:
+        return ctypes.string_at(address).decode("utf-8")
+    finally:
+        delete_array(address)
 
 
 class Exports(unittest.TestCase):
