@@ -2,12 +2,18 @@
 
 #include <openssl/evp.h>
 
+#include <memory>
 #include <stdexcept>
 
-std::string Md5Hex(std::string_view bytes) {
+std::string Md5Hex(std::string_view first, std::string_view second) {
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                        &EVP_MD_CTX_free);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr) != 1 || size != 16) {
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1 ||
+      EVP_DigestUpdate(context.get(), first.data(), first.size()) != 1 ||
+      EVP_DigestUpdate(context.get(), second.data(), second.size()) != 1 ||
+      EVP_DigestFinal_ex(context.get(), digest, &size) != 1 || size != 16) {
     throw std::runtime_error("MD5 digest failed");
   }
   static constexpr char kDigits[] = "0123456789abcdef";

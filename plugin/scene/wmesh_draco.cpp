@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 #include "draco_mesh_encoder.h"
 #include "max_mesh.h"
@@ -44,9 +45,7 @@ TriangleArrays TriangleArraysOf(const MaxMesh& mesh) {
 }
 
 void WMesh::SetHash(std::string text) {
-  std::string bytes(encoded.data(), encoded.size());
-  bytes += text;
-  hash = Md5Hex(bytes);
+  hash = Md5Hex(std::string_view(encoded.data(), encoded.size()), text);
 }
 
 void WMesh::ComputeBounds() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "failing_allocations.h"
 #include "max_mesh.h"
 #include "md5_hex.h"
 #include "mesh_scene.h"
@@ -225,6 +226,24 @@ TEST_F(WMeshTest, NotLoadedMeshHashesTheStreamIdentifierAlone) {
             "\"max\":{\"x\":-340282346638528859811704183484516925440.0000,"
             "\"y\":-340282346638528859811704183484516925440.0000,"
             "\"z\":-340282346638528859811704183484516925440.0000}}");
+  EXPECT_EQ(WMeshManager().Size(), 1u);
+}
+
+// Out of memory while hashing (here the copy of the stream identifier that the
+// hash takes) costs the record its hash only: it keeps its bytes and is
+// registered, failed, so that nothing asks about or uploads it.
+TEST_F(WMeshTest, RecordWhoseHashCannotBeMadeKeepsItsBytes) {
+  const MaxMesh mesh(NodeOf(AddNode(Strip(12))));
+  const std::string stream(1 << 20, 's');
+  WMesh* record = nullptr;
+  {
+    testsupport::FailingAllocations fail(stream.size() + 1);
+    record = MakeHashedWMesh(WMeshManager(), mesh, stream.c_str());
+  }
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->hash, "-1");
+  EXPECT_TRUE(record->Failed());
+  EXPECT_GT(record->encoded.size(), 0u);
   EXPECT_EQ(WMeshManager().Size(), 1u);
 }
 

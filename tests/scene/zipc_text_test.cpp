@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base64.h"
@@ -166,7 +167,14 @@ TEST(Md5HexTest, Rfc1321Vectors) {
       {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
       {std::string("\0x", 2), "409abe90f6136e29fcf6af416950cd6a"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Md5Hex(c.in), c.hex) << c.in;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Md5Hex(c.in), c.hex) << c.in;
+    // Hashed in two pieces, at every split: the digest of the whole.
+    for (size_t split = 0; split <= c.in.size(); ++split) {
+      const std::string_view in = c.in;
+      EXPECT_EQ(Md5Hex(in.substr(0, split), in.substr(split)), c.hex) << c.in << " at " << split;
+    }
+  }
 }
 
 }  // namespace
