@@ -7,9 +7,19 @@
 //  2. WMesh::EncodeDraco on the large meshes (a wavy grid, and a ridged grid
 //     with texture seams) against the same encoding through Draco's own
 //     de-duplication and against the draco_encoder command with the same
-//     quantisation and speed.
+//     quantisation and speed, given the OBJ of the same arrays twice: with the
+//     sub-object and its metadata (the same four attributes as ours) and as
+//     plain OBJ (three attributes).
 // Usage: mesh_bench [repetitions]
+//        mesh_bench draco [repetitions]
+//        mesh_bench encode wavy|ridged [runs] [obj-file]
+// The second form prints part 2 alone as one table, for the default allocator
+// and again, in a child process, with both sides keeping freed memory
+// (kKeepFreedMemory). The third builds one fresh grid, writes its OBJ if
+// asked and runs only WMesh::EncodeDraco on it, once or `runs` times, for
+// profilers.
 #include <openssl/evp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -27,15 +37,18 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "bench_meshes.h"
 #include "deduplicated_draco_mesh.h"
 #include "draco_library_mesh.h"
+#include "draco_mesh_attributes.h"
 #include "draco_mesh_encoder.h"
 #include "max_mesh.h"
 #include "maxhost_control.h"
+#include "md5_hex.h"
 #include "returned_memory_registry.h"
 #include "wmesh.h"
 
@@ -55,17 +68,43 @@ double Milliseconds(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// Median wall time of `runs` calls, in milliseconds.
-double MedianMs(int runs, const std::function<void()>& body) {
-  std::vector<double> times;
+// Wall times and page faults of repeated calls, each sorted.
+struct Runs {
+  std::vector<double> ms;
+  std::vector<long> faults;
+
+  double Median() const { return ms[ms.size() / 2]; }
+  long MedianFaults() const { return faults[faults.size() / 2]; }
+  // "median (min to max)"
+  std::string Range() const {
+    char text[96];
+    std::snprintf(text, sizeof text, "%.0f (%.0f to %.0f)", Median(), ms.front(), ms.back());
+    return text;
+  }
+};
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+Runs Time(int runs, const std::function<void()>& body) {
+  Runs result;
   for (int i = 0; i < runs; ++i) {
+    const long faults = MinorFaults();
     const auto start = Clock::now();
     body();
-    times.push_back(Milliseconds(Clock::now() - start));
+    result.ms.push_back(Milliseconds(Clock::now() - start));
+    result.faults.push_back(MinorFaults() - faults);
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  std::sort(result.ms.begin(), result.ms.end());
+  std::sort(result.faults.begin(), result.faults.end());
+  return result;
 }
+
+// Median wall time of `runs` calls, in milliseconds.
+double MedianMs(int runs, const std::function<void()>& body) { return Time(runs, body).Median(); }
 
 // A benchmark grid of columns x rows quads, read through the stand-in scene as
 // the exports read it.
@@ -135,9 +174,12 @@ void CompareTexts(const char* what, const MaxMesh& mesh, int runs) {
   std::printf("  ratio FillWMeshText / slowest alone    %10.3f\n\n", ours / floor);
 }
 
-void WriteObj(const MaxMesh& m, const fs::path& path) {
+// The OBJ of the arrays; with `subObject` it opens with the sub-object line that
+// gives draco_encoder (with --metadata) the id attribute and metadata ours has.
+void WriteObj(const MaxMesh& m, const fs::path& path, bool subObject) {
   std::ofstream out(path);
   char line[128];
+  if (subObject) out << "o " << kMeshComponentName << '\n';
   for (uint64_t i = 0; i < m.vertexFloatCount; i += 3) {
     std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", m.vertices[i], m.vertices[i + 1],
                   m.vertices[i + 2]);
@@ -162,8 +204,24 @@ void WriteObj(const MaxMesh& m, const fs::path& path) {
   }
 }
 
-// Runs the command without a shell; returns its standard output.
-std::string Run(const std::vector<std::string>& argv, int& status) {
+// Runs the command without a shell, in this process's environment with
+// `extraEnvironment` ("NAME=value") set; returns its standard output.
+std::string Run(const std::vector<std::string>& argv, int& status,
+                const std::vector<std::string>& extraEnvironment = {}) {
+  std::vector<char*> args, environment;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry = *e;
+    const bool replaced = std::any_of(extraEnvironment.begin(), extraEnvironment.end(),
+                                      [&](const std::string& extra) {
+                                        const auto name = extra.substr(0, extra.find('=') + 1);
+                                        return entry.substr(0, name.size()) == name;
+                                      });
+    if (!replaced) environment.push_back(*e);
+  }
+  for (const auto& e : extraEnvironment) environment.push_back(const_cast<char*>(e.c_str()));
+  environment.push_back(nullptr);
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return {};
   const pid_t pid = fork();
@@ -171,10 +229,7 @@ std::string Run(const std::vector<std::string>& argv, int& status) {
     dup2(pipeFds[1], STDOUT_FILENO);
     close(pipeFds[0]);
     close(pipeFds[1]);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
+    execvpe(args[0], args.data(), environment.data());
     _exit(127);
   }
   close(pipeFds[1]);
@@ -186,29 +241,34 @@ std::string Run(const std::vector<std::string>& argv, int& status) {
   return output;
 }
 
-void CompareDraco(const char* what, const MaxMesh& mesh, int runs) {
-  std::string ourBytes, libraryBytes;
-  const double ours = MedianMs(runs, [&] {
-    WMesh record;
-    record.EncodeDraco(mesh);
-    ourBytes.assign(record.encoded.data(), record.encoded.size());
-  });
-  const double merge = MedianMs(runs, [&] { (void)BuildDeduplicatedMesh(TriangleArraysOf(mesh)); });
-  const double library = MedianMs(runs, [&] {
-    draco::EncoderBuffer out;
-    scenetest::EncodeByLibrary(TriangleArraysOf(mesh), out);
-    libraryBytes.assign(out.data(), out.size());
-  });
+// Both sides keep freed memory: a large block comes from memory already used
+// rather than from fresh pages. Never set by the product.
+constexpr const char* kKeepFreedMemory =
+    "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1073741824:glibc.malloc.trim_threshold=4294967295";
 
+std::string Md5Of(const draco::EncoderBuffer& buffer) {
+  return Md5Hex(std::string_view(buffer.data(), buffer.size()));
+}
+
+struct DracoEncoderFigures {
+  Runs encodeMs;  // as it reports them
+  double wallMs = 0;  // median of the whole command, OBJ reading included
+  uintmax_t bytes = 0;
+  bool ok = false;
+};
+
+DracoEncoderFigures RunDracoEncoder(const MaxMesh& mesh, bool subObject, int runs) {
+  DracoEncoderFigures figures;
   const fs::path dir = fs::temp_directory_path() / ("mesh_bench." + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path obj = dir / "mesh.obj", drc = dir / "mesh.drc";
-  WriteObj(mesh, obj);
-  const std::vector<std::string> command = {"draco_encoder", "-i", obj.string(), "-o", drc.string(),
-                                            "-qp", "16", "-qt", "16", "-qn", "16", "-cl", "1"};
-  std::vector<double> encodeMs, wallMs;
-  int status = 0;
+  WriteObj(mesh, obj, subObject);
+  std::vector<std::string> command = {"draco_encoder", "-i", obj.string(), "-o", drc.string(),
+                                      "-qp", "16", "-qt", "16", "-qn", "16", "-cl", "1"};
+  if (subObject) command.insert(command.end(), {"-qg", "8", "--metadata"});
+  std::vector<double> wallMs;
   for (int i = 0; i < runs; ++i) {
+    int status = 0;
     const auto start = Clock::now();
     const std::string output = Run(command, status);
     wallMs.push_back(Milliseconds(Clock::now() - start));
@@ -216,35 +276,174 @@ void CompareDraco(const char* what, const MaxMesh& mesh, int runs) {
     if (status != 0 || !std::regex_search(output, m, std::regex(R"(\((\d+) ms to encode\))"))) {
       std::printf("draco_encoder failed (status %d): %s\n", status, output.c_str());
       fs::remove_all(dir);
-      return;
+      return figures;
     }
-    encodeMs.push_back(std::stod(m[1].str()));
+    figures.encodeMs.ms.push_back(std::stod(m[1].str()));
   }
-  std::sort(encodeMs.begin(), encodeMs.end());
+  std::sort(figures.encodeMs.ms.begin(), figures.encodeMs.ms.end());
   std::sort(wallMs.begin(), wallMs.end());
-  const double theirs = encodeMs[encodeMs.size() / 2];
-  const double theirsWall = wallMs[wallMs.size() / 2];
-  const auto theirBytes = fs::file_size(drc);
+  figures.wallMs = wallMs[wallMs.size() / 2];
+  figures.bytes = fs::file_size(drc);
+  figures.ok = true;
   fs::remove_all(dir);
+  return figures;
+}
+
+struct DracoFigures {
+  Runs ours;  // WMesh::EncodeDraco
+  double merge = 0;  // BuildDeduplicatedMesh alone
+  double dracoEncode = 0;  // Draco's encode alone, of the mesh the merge built
+  size_t bytes = 0;
+  std::string md5;
+  DracoEncoderFigures sameAttributes, plainObj;
+};
+
+DracoFigures MeasureDraco(const MaxMesh& mesh, int runs) {
+  DracoFigures f;
+  f.ours = Time(runs, [&] {
+    WMesh record;
+    record.EncodeDraco(mesh);
+    f.bytes = record.encoded.size();
+  });
+  {
+    // Outside the timed calls: a copy of the bytes kept across them would
+    // split the heap that the next encode reuses.
+    WMesh record;
+    record.EncodeDraco(mesh);
+    f.md5 = Md5Of(record.encoded);
+  }
+  f.merge = MedianMs(runs, [&] { (void)BuildDeduplicatedMesh(TriangleArraysOf(mesh)); });
+  {
+    const auto built = BuildDeduplicatedMesh(TriangleArraysOf(mesh));
+    f.dracoEncode = MedianMs(runs, [&] {
+      draco::EncoderBuffer out;
+      EncodeDracoMesh(*built, out);
+    });
+  }
+  f.sameAttributes = RunDracoEncoder(mesh, true, runs);
+  f.plainObj = RunDracoEncoder(mesh, false, runs);
+  return f;
+}
+
+void CompareDraco(const char* what, const MaxMesh& mesh, int runs) {
+  const DracoFigures f = MeasureDraco(mesh, runs);
+  const double library = MedianMs(runs, [&] {
+    draco::EncoderBuffer out;
+    scenetest::EncodeByLibrary(TriangleArraysOf(mesh), out);
+  });
+  draco::EncoderBuffer libraryBytes;
+  scenetest::EncodeByLibrary(TriangleArraysOf(mesh), libraryBytes);
+  if (!f.sameAttributes.ok || !f.plainObj.ok) return;
 
   std::printf("Draco, %s, %llu triangles\n", what,
               static_cast<unsigned long long>(mesh.indexCount / 3));
-  std::printf("  WMesh::EncodeDraco (direct merge)      %10.3f ms, %zu bytes\n", ours,
-              ourBytes.size());
-  std::printf("    of which the merge alone             %10.3f ms\n", merge);
+  std::printf("  WMesh::EncodeDraco (direct merge)      %10.3f ms (%.0f to %.0f), %zu bytes, "
+              "%ld page faults\n",
+              f.ours.Median(), f.ours.ms.front(), f.ours.ms.back(), f.bytes,
+              f.ours.MedianFaults());
+  std::printf("    of which the merge alone             %10.3f ms\n", f.merge);
+  std::printf("    Draco's encode alone of that mesh    %10.3f ms\n", f.dracoEncode);
   std::printf("  the same through Draco's own merge     %10.3f ms, %zu bytes, %s\n", library,
-              libraryBytes.size(), ourBytes == libraryBytes ? "byte-identical" : "DIFFERENT BYTES");
-  std::printf("  draco_encoder -qp 16 -qt 16 -qn 16 -cl 1: encode %10.3f ms (as it reports), "
-              "%zu bytes; whole command with OBJ reading %10.3f ms\n",
-              theirs, static_cast<size_t>(theirBytes), theirsWall);
-  std::printf("  ratio direct / draco_encoder's encode  %10.3f\n", ours / theirs);
-  std::printf("  ratio Draco's merge / its encode       %10.3f\n\n", library / theirs);
+              libraryBytes.size(),
+              f.md5 == Md5Of(libraryBytes) ? "byte-identical" : "DIFFERENT BYTES");
+  const struct {
+    const char* name;
+    const DracoEncoderFigures& figures;
+  } theirs[] = {{"OBJ with the sub-object, --metadata -qg 8", f.sameAttributes},
+                {"plain OBJ (no sub-object attribute)     ", f.plainObj}};
+  for (const auto& t : theirs) {
+    std::printf("  draco_encoder -qp 16 -qt 16 -qn 16 -cl 1, %s: encode %s ms (as it reports), "
+                "%ju bytes; whole command with OBJ reading %.0f ms; ratio %.3f\n",
+                t.name, t.figures.encodeMs.Range().c_str(), t.figures.bytes, t.figures.wallMs,
+                f.ours.Median() / t.figures.encodeMs.Median());
+  }
+  std::printf("  ratio (Draco's merge / its encode, same attributes) %.3f\n\n",
+              library / f.sameAttributes.encodeMs.Median());
+}
+
+// The rows of the Draco table for both grids, under this process's allocator.
+void PrintDracoRows(int runs, const char* allocator) {
+  using benchmesh::Shape;
+  for (const Shape shape : {Shape::kWavy, Shape::kRidged}) {
+    const std::string loadBefore = LoadAverage();
+    const MaxMesh mesh = GridMesh(shape, 1000, 500);
+    if (!mesh.loaded) return;
+    const DracoFigures f = MeasureDraco(mesh, runs);
+    if (!f.sameAttributes.ok || !f.plainObj.ok) return;
+    std::printf("| %s | %s | %s | %.0f | %.0f | %ld | %s | %s | %.2f | %.2f | %s; %s |\n",
+                benchmesh::ShapeName(shape), allocator, f.ours.Range().c_str(), f.merge,
+                f.dracoEncode, f.ours.MedianFaults(), f.sameAttributes.encodeMs.Range().c_str(),
+                f.plainObj.encodeMs.Range().c_str(),
+                f.ours.Median() / f.sameAttributes.encodeMs.Median(),
+                f.ours.Median() / f.plainObj.encodeMs.Median(), loadBefore.c_str(),
+                LoadAverage().c_str());
+    std::fflush(stdout);
+  }
+}
+
+// Part 2 alone as one table: the default allocator here, then both sides
+// keeping freed memory in a child process.
+int DracoTable(int runs, const char* self) {
+  std::printf("1,000,000 triangles, %d runs each, milliseconds: median (min to max)\n\n", runs);
+  std::printf("| grid | allocator | `EncodeDraco` | merge | Draco's encode of our mesh | "
+              "page faults per `EncodeDraco` | `draco_encoder` encode, same attributes | "
+              "`draco_encoder` encode, plain OBJ | ratio, same attributes | ratio, plain OBJ | "
+              "load average before; after |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+  std::fflush(stdout);
+  PrintDracoRows(runs, "default");
+  int status = 0;
+  std::printf("%s", Run({self, "draco-rows", std::to_string(runs)}, status, {kKeepFreedMemory})
+                        .c_str());
+  return status == 0 ? 0 : 1;
+}
+
+// Encodes of a fresh mesh, alone in their process: each run's time and the
+// page faults it took.
+int EncodeOnly(const std::string& shapeName, int runs, const char* objPath) {
+  benchmesh::Shape shape;
+  if (!benchmesh::ParseShape(shapeName, shape)) return 2;
+  const MaxMesh mesh = GridMesh(shape, 1000, 500);
+  if (!mesh.loaded) return 1;
+  if (objPath) WriteObj(mesh, objPath, false);
+  for (int i = 0; i < runs; ++i) {
+    const long faults = MinorFaults();
+    const auto start = Clock::now();
+    size_t bytes = 0;
+    {
+      WMesh record;
+      record.EncodeDraco(mesh);
+      bytes = record.encoded.size();
+    }
+    const double ms = Milliseconds(Clock::now() - start);
+    // Monotonic seconds, for `perf record -k CLOCK_MONOTONIC` and `perf script --time`.
+    const double from = std::chrono::duration<double>(start.time_since_epoch()).count();
+    std::printf("%s grid: WMesh::EncodeDraco %.3f ms, %zu bytes, %ld page faults, load %s, "
+                "from %.6f to %.6f s\n",
+                shapeName.c_str(), ms, bytes, MinorFaults() - faults, LoadAverage().c_str(), from,
+                from + ms / 1000);
+  }
+  TriObjectRegistry().ReleaseAll();
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const auto runsAt = [&](int i, int fallback) {
+    return argc > i ? std::max(1, std::atoi(argv[i])) : fallback;
+  };
+  if (mode == "encode" && argc > 2) {
+    return EncodeOnly(argv[2], runsAt(3, 1), argc > 4 ? argv[4] : nullptr);
+  }
+  if (mode == "draco") return DracoTable(runsAt(2, 5), "/proc/self/exe");
+  if (mode == "draco-rows") {
+    PrintDracoRows(runsAt(2, 5), "both keep freed memory");
+    TriObjectRegistry().ReleaseAll();
+    return 0;
+  }
+  const int runs = runsAt(1, 7);
   std::printf("mesh_bench: the mesh texts (FillWMeshText) beside zlib + base64 of the same arrays, and the Draco "
               "encoding beside Draco's own merge and the draco_encoder command; %d to %d minutes with %d "
               "repetitions, the more the busier the machine\n",
