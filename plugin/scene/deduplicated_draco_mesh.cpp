@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "draco_mesh_attributes.h"
 #include "first_occurrence_table.h"
@@ -18,7 +19,7 @@ template <size_t N>
 struct MergedValues {
   LargeArray<float> merged;
   uint64_t count = 0;           // merged values
-  const float* values = nullptr;  // N floats each: `merged`, or the source kept as it is
+  const float* values = nullptr;  // N floats each: `merged`, or the source where nothing merged
   LargeArray<uint32_t> numberOf;  // one per source value
 };
 
@@ -28,6 +29,10 @@ MergedValues<N> MergeEqualValues(const float* source, uint32_t count) {
   result.numberOf = LargeArray<uint32_t>(count);
   result.merged = LargeArray<float>(N * size_t{count});
   float* merged = result.merged.get();
+  // Until a value repeats, merged value k is source value k: the source serves
+  // as the merged array, which is written only from the first new value after
+  // a repeat on (often never: extraction has merged most values already).
+  bool copied = false;
   // Sized for all values distinct: growing would place every slot again, and
   // slots never reached are never faulted in.
   NumberKeys<N>(
@@ -36,10 +41,17 @@ MergedValues<N> MergeEqualValues(const float* source, uint32_t count) {
         std::memcpy(key, source + N * i, sizeof key);
         return true;
       },
-      [&](uint32_t k) { return merged + N * k; },
-      [&](const uint32_t(&key)[N]) { std::memcpy(merged + N * result.count++, key, sizeof key); },
+      [&](uint32_t k) { return (copied ? merged : source) + N * k; },
+      [&](uint64_t i, const uint32_t(&key)[N]) {
+        if (!copied && i != result.count) {
+          std::memcpy(merged, source, sizeof(float) * N * result.count);
+          copied = true;
+        }
+        if (copied) std::memcpy(merged + N * result.count, key, sizeof key);
+        ++result.count;
+      },
       result.numberOf.get());
-  result.values = merged;
+  result.values = copied ? merged : source;
   return result;
 }
 
@@ -57,6 +69,80 @@ MergedValues<N> Values(const float* source, uint64_t floatCount, bool merge) {
 template <size_t N>
 bool InRange(int index, const MergedValues<N>& merged) {
   return static_cast<uint32_t>(index) < merged.numberOf.size();
+}
+
+// Corners with the same three merged values are one point, numbered in corner
+// order of first occurrence; point p's values are words 3p to 3p + 2 of
+// `points`.
+struct CornerPoints {
+  LargeArray<uint32_t> points;
+  LargeArray<uint32_t> pointOfCorner;
+  uint32_t count = 0;
+};
+
+// The points of each position, newest first, are chained through `next`: a
+// corner is compared with the few points of its own position, made lately and
+// lying close in memory, where a table of all points would be probed at
+// random. A position that gathers more than kChainLimit points (an apex, a
+// mesh collapsed to a point) moves them into a hash table instead, so that no
+// corner walks a long chain.
+constexpr uint32_t kChainLimit = 16;
+constexpr uint32_t kInTable = uint32_t{1} << 31;  // in `head`: the position's points are in the table
+
+// False when an index lies outside its array.
+bool NumberCornerPoints(const TriangleArrays& source, uint64_t corners,
+                        const MergedValues<3>& positions, const MergedValues<3>& normals,
+                        const MergedValues<2>& uvs, CornerPoints& out) {
+  out.points = LargeArray<uint32_t>(3 * corners);
+  out.pointOfCorner = LargeArray<uint32_t>(corners);
+  LargeArray<uint32_t> head(positions.count);  // newest point of a position + 1; 0: none yet
+  LargeArray<uint32_t> next(corners);          // the point made before it at its position + 1
+  std::optional<FirstOccurrenceTable> table;
+  uint32_t* const points = out.points.get();
+  const auto stored = [&](uint32_t p) { return points + 3 * size_t{p}; };
+  const auto hash = [&](uint32_t p) {
+    uint32_t key[3];
+    std::memcpy(key, stored(p), sizeof key);
+    return HashWords(key);
+  };
+  for (uint64_t i = 0; i < corners; ++i) {
+    const int v = source.vertexIndices[i], n = source.normalIndices[i], u = source.uvIndices[i];
+    if (!InRange(v, positions) || !InRange(n, normals) || !InRange(u, uvs)) return false;
+    const uint32_t key[3] = {positions.numberOf[v], normals.numberOf[n], uvs.numberOf[u]};
+    const uint32_t fresh = out.count;
+    uint32_t& first = head[key[0]];
+    uint32_t number = fresh;
+    uint32_t length = 0;
+    if (first & kInTable) {
+      number = table->Offer(HashWords(key), fresh, [&](uint32_t p) {
+        return std::memcmp(stored(p), key, sizeof key) == 0;
+      });
+    } else {
+      for (uint32_t p = first; p != 0; p = next[p - 1], ++length) {
+        const uint32_t* values = stored(p - 1);
+        if (values[1] == key[1] && values[2] == key[2]) {
+          number = p - 1;
+          break;
+        }
+      }
+    }
+    if (number == fresh) {
+      std::memcpy(stored(fresh), key, sizeof key);
+      ++out.count;
+      if (!(first & kInTable)) {
+        next[fresh] = first;
+        first = fresh + 1;
+        if (length + 1 > kChainLimit) {
+          if (!table) table.emplace(size_t{4} * kChainLimit);
+          for (uint32_t p = first; p != 0; p = next[p - 1])
+            table->Offer(hash(p - 1), p - 1, [](uint32_t) { return false; });
+          first = kInTable;
+        }
+      }
+    }
+    out.pointOfCorner[i] = number;
+  }
+  return true;
 }
 
 }  // namespace
@@ -79,29 +165,9 @@ std::unique_ptr<draco::Mesh> BuildDeduplicatedMesh(const TriangleArrays& source)
   const MergedValues<3> normals = Values<3>(source.normals, source.normalFloatCount, merge);
   const MergedValues<2> uvs = Values<2>(source.uvs, source.uvFloatCount, merge);
 
-  // Corners with the same three merged values are one point, numbered in
-  // corner order; a point's values are its three words in `points`, which
-  // has room for one point per corner.
-  LargeArray<uint32_t> points(3 * corners);
-  LargeArray<uint32_t> pointOfCorner(corners);
-  uint32_t pointCount = 0;
-  const size_t expected = std::max({positions.count, normals.count, uvs.count});
-  const bool inRange = NumberKeys<3>(
-      corners, expected,
-      [&](uint64_t i, uint32_t(&key)[3]) {
-        const int v = source.vertexIndices[i], n = source.normalIndices[i], u = source.uvIndices[i];
-        if (!InRange(v, positions) || !InRange(n, normals) || !InRange(u, uvs)) return false;
-        key[0] = positions.numberOf[v];
-        key[1] = normals.numberOf[n];
-        key[2] = uvs.numberOf[u];
-        return true;
-      },
-      [&](uint32_t k) { return points.get() + 3 * size_t{k}; },
-      [&](const uint32_t(&key)[3]) {
-        std::memcpy(points.get() + 3 * size_t{pointCount++}, key, sizeof key);
-      },
-      pointOfCorner.get());
-  if (!inRange) return nullptr;
+  CornerPoints points;
+  if (!NumberCornerPoints(source, corners, positions, normals, uvs, points)) return nullptr;
+  const uint32_t pointCount = points.count;
 
   auto mesh = std::make_unique<draco::Mesh>();
   mesh->SetNumFaces(triangles);
@@ -121,14 +187,14 @@ std::unique_ptr<draco::Mesh> BuildDeduplicatedMesh(const TriangleArrays& source)
   draco::PointAttribute* subObjectAttribute = mesh->attribute(ids.subObject);
   for (uint32_t p = 0; p < pointCount; ++p) {
     const draco::PointIndex point(p);
-    const uint32_t* values = &points[3 * size_t{p}];
+    const uint32_t* values = &points.points[3 * size_t{p}];
     positionAttribute->SetPointMapEntry(point, draco::AttributeValueIndex(values[0]));
     normalAttribute->SetPointMapEntry(point, draco::AttributeValueIndex(values[1]));
     uvAttribute->SetPointMapEntry(point, draco::AttributeValueIndex(values[2]));
     subObjectAttribute->SetPointMapEntry(point, draco::AttributeValueIndex(0));
   }
   for (uint32_t f = 0; f < triangles; ++f) {
-    const uint32_t* c = &pointOfCorner[3 * size_t{f}];
+    const uint32_t* c = &points.pointOfCorner[3 * size_t{f}];
     mesh->SetFace(draco::FaceIndex(f),
                   {draco::PointIndex(c[0]), draco::PointIndex(c[1]), draco::PointIndex(c[2])});
   }

@@ -94,9 +94,9 @@ class FirstOccurrenceTable {
 // Numbers `count` keys of N words in order of first occurrence: numbers[i] is
 // the number of key i. keyAt(i, key) fills in key i, or returns false to stop
 // (NumberKeys then returns false); stored(number) gives the N words stored
-// under a number; add(key) stores a new key under the next number. Keys are
-// read, hashed and their home slots loaded some keys ahead, so that the
-// table's cache misses overlap.
+// under a number; add(i, key) stores key i, a new one, under the next number.
+// Keys are read, hashed and their home slots loaded some keys ahead, so that
+// the table's cache misses overlap.
 template <size_t N, class KeyAt, class Stored, class Add>
 bool NumberKeys(uint64_t count, size_t expected, const KeyAt& keyAt, const Stored& stored,
                 const Add& add, uint32_t* numbers) {
@@ -120,7 +120,7 @@ bool NumberKeys(uint64_t count, size_t expected, const KeyAt& keyAt, const Store
       return std::memcmp(stored(k), key, sizeof key) == 0;
     });
     if (number == next) {
-      add(key);
+      add(i, key);
       ++next;
     }
     numbers[i] = number;

@@ -4,6 +4,7 @@
 #include <draco/mesh/mesh.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -158,6 +159,35 @@ FlatMesh RandomPools(int triangles) {
   return m;
 }
 
+// Triangles around one apex, each two sharing a face normal: the apex gathers
+// more points than a position keeps in its own chain, so they move into a
+// hash table, where later corners of the apex find theirs.
+FlatMesh Fan(int triangles) {
+  FlatMesh m{"fan around one apex"};
+  m.vertices = {0, 0, 1};
+  m.uvs = {0.5f, 0.5f};
+  for (int i = 0; i <= triangles; ++i) {
+    const float a = 6.2831853f * float(i) / float(triangles);
+    m.vertices.insert(m.vertices.end(), {std::cos(a), std::sin(a), 0});
+    m.uvs.insert(m.uvs.end(), {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
+  }
+  for (int i = 0; i < triangles; ++i) {
+    const float a = 6.2831853f * (float(i) + 1) / float(triangles);
+    if (i % 2 == 0) m.normals.insert(m.normals.end(), {0.7f * std::cos(a), 0.7f * std::sin(a), 0.7f});
+    m.Triangle({0, 1 + i, 2 + i}, {i / 2, i / 2, i / 2}, {0, 1 + i, 2 + i});
+  }
+  return m;
+}
+
+// Every vertex at one place (a mesh scaled to nothing): all corners share one
+// position, with the grid's own normals and texture coordinates.
+FlatMesh CollapsedToOnePoint(int cells) {
+  FlatMesh m = WavyGrid(cells, cells);
+  m.name = "collapsed to one point";
+  std::fill(m.vertices.begin(), m.vertices.end(), 0.5f);
+  return m;
+}
+
 // A material part as GetSubMeshes makes it: unwelded, every corner its own
 // copy of its values.
 FlatMesh MultiMaterialPart() {
@@ -225,6 +255,7 @@ TEST(DracoDedupTest, SameMeshAndSameBytesAsTheLibrary) {
   const std::vector<FlatMesh> meshes = {
       OneTriangle(),       WavyGrid(9, 7),   FlatGrid(8),           TextureSeams(10),
       SharpCube(),         RepeatedValues(), DegenerateTriangles(), RandomPools(5000),
+      Fan(64),             CollapsedToOnePoint(12),
       MultiMaterialPart(), NonFinite(nan),   NonFinite(inf),        NonFinite(-inf),
       // Large enough that the merge's arrays and its grown corner table
       // are mapped on their own rather than taken from calloc.
