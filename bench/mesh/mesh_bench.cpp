@@ -19,6 +19,7 @@
 // asked and runs only WMesh::EncodeDraco on it, once or `runs` times, for
 // profilers.
 #include <openssl/evp.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,17 +69,24 @@ double Milliseconds(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// Wall times and page faults of repeated calls, each sorted.
+template <class T>
+T MedianOf(std::vector<T> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Wall times and page faults of repeated calls, in the order they ran.
 struct Runs {
   std::vector<double> ms;
   std::vector<long> faults;
 
-  double Median() const { return ms[ms.size() / 2]; }
-  long MedianFaults() const { return faults[faults.size() / 2]; }
+  double Median() const { return MedianOf(ms); }
+  long MedianFaults() const { return MedianOf(faults); }
   // "median (min to max)"
   std::string Range() const {
     char text[96];
-    std::snprintf(text, sizeof text, "%.0f (%.0f to %.0f)", Median(), ms.front(), ms.back());
+    const auto [low, high] = std::minmax_element(ms.begin(), ms.end());
+    std::snprintf(text, sizeof text, "%.0f (%.0f to %.0f)", Median(), *low, *high);
     return text;
   }
 };
@@ -89,18 +97,19 @@ long MinorFaults() {
   return usage.ru_minflt;
 }
 
-Runs Time(int runs, const std::function<void()>& body) {
-  Runs result;
-  for (int i = 0; i < runs; ++i) {
-    const long faults = MinorFaults();
-    const auto start = Clock::now();
-    body();
-    result.ms.push_back(Milliseconds(Clock::now() - start));
-    result.faults.push_back(MinorFaults() - faults);
-  }
-  std::sort(result.ms.begin(), result.ms.end());
-  std::sort(result.faults.begin(), result.faults.end());
-  return result;
+// One more run of `body` into `runs`.
+void TimeOnce(Runs& runs, const std::function<void()>& body) {
+  const long faults = MinorFaults();
+  const auto start = Clock::now();
+  body();
+  runs.ms.push_back(Milliseconds(Clock::now() - start));
+  runs.faults.push_back(MinorFaults() - faults);
+}
+
+Runs Time(int count, const std::function<void()>& body) {
+  Runs runs;
+  for (int i = 0; i < count; ++i) TimeOnce(runs, body);
+  return runs;
 }
 
 // Median wall time of `runs` calls, in milliseconds.
@@ -205,7 +214,10 @@ void WriteObj(const MaxMesh& m, const fs::path& path, bool subObject) {
 }
 
 // Runs the command without a shell, in this process's environment with
-// `extraEnvironment` ("NAME=value") set; returns its standard output.
+// `extraEnvironment` ("NAME=value") set; returns its standard output, and its
+// wait status in `status`. Spawned without fork, which would write-protect
+// this process's pages and make its next encode fault on every page it
+// writes.
 std::string Run(const std::vector<std::string>& argv, int& status,
                 const std::vector<std::string>& extraEnvironment = {}) {
   std::vector<char*> args, environment;
@@ -222,22 +234,26 @@ std::string Run(const std::vector<std::string>& argv, int& status,
   }
   for (const auto& e : extraEnvironment) environment.push_back(const_cast<char*>(e.c_str()));
   environment.push_back(nullptr);
+  status = -1;
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipeFds[1], STDOUT_FILENO);
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    execvpe(args[0], args.data(), environment.data());
-    _exit(127);
-  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+  pid_t pid = 0;
+  const int spawned =
+      posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environment.data());
+  posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
   std::string output;
-  char buffer[4096];
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
+  if (spawned == 0) {
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
+    waitpid(pid, &status, 0);
+  }
   close(pipeFds[0]);
-  waitpid(pid, &status, 0);
   return output;
 }
 
@@ -250,44 +266,55 @@ std::string Md5Of(const draco::EncoderBuffer& buffer) {
   return Md5Hex(std::string_view(buffer.data(), buffer.size()));
 }
 
-struct DracoEncoderFigures {
-  Runs encodeMs;  // as it reports them
-  double wallMs = 0;  // median of the whole command, OBJ reading included
-  uintmax_t bytes = 0;
-  bool ok = false;
-};
+// draco_encoder with the same quantisation and speed on the OBJ of the
+// arrays, with the sub-object and its metadata (the same four attributes as
+// ours) or as plain OBJ (three attributes); the files live while it does.
+class DracoEncoderCommand {
+ public:
+  explicit DracoEncoderCommand(const MaxMesh& mesh)
+      : dir_(fs::temp_directory_path() / ("mesh_bench." + std::to_string(getpid()))) {
+    fs::create_directories(dir_);
+    WriteObj(mesh, Obj(true), true);
+    WriteObj(mesh, Obj(false), false);
+  }
+  ~DracoEncoderCommand() { fs::remove_all(dir_); }
+  DracoEncoderCommand(const DracoEncoderCommand&) = delete;
+  DracoEncoderCommand& operator=(const DracoEncoderCommand&) = delete;
 
-DracoEncoderFigures RunDracoEncoder(const MaxMesh& mesh, bool subObject, int runs) {
-  DracoEncoderFigures figures;
-  const fs::path dir = fs::temp_directory_path() / ("mesh_bench." + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const fs::path obj = dir / "mesh.obj", drc = dir / "mesh.drc";
-  WriteObj(mesh, obj, subObject);
-  std::vector<std::string> command = {"draco_encoder", "-i", obj.string(), "-o", drc.string(),
-                                      "-qp", "16", "-qt", "16", "-qn", "16", "-cl", "1"};
-  if (subObject) command.insert(command.end(), {"-qg", "8", "--metadata"});
-  std::vector<double> wallMs;
-  for (int i = 0; i < runs; ++i) {
+  // One run: the encode time it reports into `encodeMs`, the whole command's
+  // (OBJ reading included) into `wallMs`; false when it fails.
+  bool Run(bool subObject, Runs& encodeMs, std::vector<double>& wallMs) {
+    std::vector<std::string> command = {"draco_encoder", "-i", Obj(subObject).string(), "-o",
+                                        Drc().string(), "-qp", "16", "-qt", "16", "-qn", "16",
+                                        "-cl", "1"};
+    if (subObject) command.insert(command.end(), {"-qg", "8", "--metadata"});
     int status = 0;
     const auto start = Clock::now();
-    const std::string output = Run(command, status);
+    const std::string output = ::Run(command, status);
     wallMs.push_back(Milliseconds(Clock::now() - start));
     std::smatch m;
     if (status != 0 || !std::regex_search(output, m, std::regex(R"(\((\d+) ms to encode\))"))) {
       std::printf("draco_encoder failed (status %d): %s\n", status, output.c_str());
-      fs::remove_all(dir);
-      return figures;
+      return false;
     }
-    figures.encodeMs.ms.push_back(std::stod(m[1].str()));
+    encodeMs.ms.push_back(std::stod(m[1].str()));
+    return true;
   }
-  std::sort(figures.encodeMs.ms.begin(), figures.encodeMs.ms.end());
-  std::sort(wallMs.begin(), wallMs.end());
-  figures.wallMs = wallMs[wallMs.size() / 2];
-  figures.bytes = fs::file_size(drc);
-  figures.ok = true;
-  fs::remove_all(dir);
-  return figures;
-}
+  uintmax_t Bytes() const { return fs::file_size(Drc()); }
+
+ private:
+  fs::path Obj(bool subObject) const { return dir_ / (subObject ? "sub_object.obj" : "plain.obj"); }
+  fs::path Drc() const { return dir_ / "mesh.drc"; }
+
+  fs::path dir_;
+};
+
+struct DracoEncoderFigures {
+  Runs encodeMs;  // as it reports them
+  std::vector<double> wallMs;  // the whole command, OBJ reading included
+  std::vector<double> ratios;  // each run of ours over the run of this beside it
+  uintmax_t bytes = 0;
+};
 
 struct DracoFigures {
   Runs ours;  // WMesh::EncodeDraco
@@ -296,21 +323,32 @@ struct DracoFigures {
   size_t bytes = 0;
   std::string md5;
   DracoEncoderFigures sameAttributes, plainObj;
+  bool ok = false;
 };
 
+// Each run of ours is followed by one of draco_encoder on either OBJ, so that
+// all three meet the same load; a run's ratio is taken within the run. Ours
+// runs after one untimed encode, as in a host that has encoded before.
 DracoFigures MeasureDraco(const MaxMesh& mesh, int runs) {
   DracoFigures f;
-  f.ours = Time(runs, [&] {
-    WMesh record;
-    record.EncodeDraco(mesh);
-    f.bytes = record.encoded.size();
-  });
+  DracoEncoderCommand theirs(mesh);
   {
-    // Outside the timed calls: a copy of the bytes kept across them would
-    // split the heap that the next encode reuses.
     WMesh record;
     record.EncodeDraco(mesh);
     f.md5 = Md5Of(record.encoded);
+  }
+  for (int i = 0; i < runs; ++i) {
+    TimeOnce(f.ours, [&] {
+      WMesh record;
+      record.EncodeDraco(mesh);
+      f.bytes = record.encoded.size();
+    });
+    for (const bool subObject : {true, false}) {
+      DracoEncoderFigures& t = subObject ? f.sameAttributes : f.plainObj;
+      if (!theirs.Run(subObject, t.encodeMs, t.wallMs)) return f;
+      t.ratios.push_back(f.ours.ms.back() / t.encodeMs.ms.back());
+      t.bytes = theirs.Bytes();
+    }
   }
   f.merge = MedianMs(runs, [&] { (void)BuildDeduplicatedMesh(TriangleArraysOf(mesh)); });
   {
@@ -320,27 +358,24 @@ DracoFigures MeasureDraco(const MaxMesh& mesh, int runs) {
       EncodeDracoMesh(*built, out);
     });
   }
-  f.sameAttributes = RunDracoEncoder(mesh, true, runs);
-  f.plainObj = RunDracoEncoder(mesh, false, runs);
+  f.ok = true;
   return f;
 }
 
 void CompareDraco(const char* what, const MaxMesh& mesh, int runs) {
   const DracoFigures f = MeasureDraco(mesh, runs);
+  if (!f.ok) return;
   const double library = MedianMs(runs, [&] {
     draco::EncoderBuffer out;
     scenetest::EncodeByLibrary(TriangleArraysOf(mesh), out);
   });
   draco::EncoderBuffer libraryBytes;
   scenetest::EncodeByLibrary(TriangleArraysOf(mesh), libraryBytes);
-  if (!f.sameAttributes.ok || !f.plainObj.ok) return;
 
   std::printf("Draco, %s, %llu triangles\n", what,
               static_cast<unsigned long long>(mesh.indexCount / 3));
-  std::printf("  WMesh::EncodeDraco (direct merge)      %10.3f ms (%.0f to %.0f), %zu bytes, "
-              "%ld page faults\n",
-              f.ours.Median(), f.ours.ms.front(), f.ours.ms.back(), f.bytes,
-              f.ours.MedianFaults());
+  std::printf("  WMesh::EncodeDraco (direct merge)      %s ms, %zu bytes, %ld page faults\n",
+              f.ours.Range().c_str(), f.bytes, f.ours.MedianFaults());
   std::printf("    of which the merge alone             %10.3f ms\n", f.merge);
   std::printf("    Draco's encode alone of that mesh    %10.3f ms\n", f.dracoEncode);
   std::printf("  the same through Draco's own merge     %10.3f ms, %zu bytes, %s\n", library,
@@ -354,8 +389,8 @@ void CompareDraco(const char* what, const MaxMesh& mesh, int runs) {
   for (const auto& t : theirs) {
     std::printf("  draco_encoder -qp 16 -qt 16 -qn 16 -cl 1, %s: encode %s ms (as it reports), "
                 "%ju bytes; whole command with OBJ reading %.0f ms; ratio %.3f\n",
-                t.name, t.figures.encodeMs.Range().c_str(), t.figures.bytes, t.figures.wallMs,
-                f.ours.Median() / t.figures.encodeMs.Median());
+                t.name, t.figures.encodeMs.Range().c_str(), t.figures.bytes,
+                MedianOf(t.figures.wallMs), MedianOf(t.figures.ratios));
   }
   std::printf("  ratio (Draco's merge / its encode, same attributes) %.3f\n\n",
               library / f.sameAttributes.encodeMs.Median());
@@ -369,14 +404,12 @@ void PrintDracoRows(int runs, const char* allocator) {
     const MaxMesh mesh = GridMesh(shape, 1000, 500);
     if (!mesh.loaded) return;
     const DracoFigures f = MeasureDraco(mesh, runs);
-    if (!f.sameAttributes.ok || !f.plainObj.ok) return;
+    if (!f.ok) return;
     std::printf("| %s | %s | %s | %.0f | %.0f | %ld | %s | %s | %.2f | %.2f | %s; %s |\n",
                 benchmesh::ShapeName(shape), allocator, f.ours.Range().c_str(), f.merge,
                 f.dracoEncode, f.ours.MedianFaults(), f.sameAttributes.encodeMs.Range().c_str(),
-                f.plainObj.encodeMs.Range().c_str(),
-                f.ours.Median() / f.sameAttributes.encodeMs.Median(),
-                f.ours.Median() / f.plainObj.encodeMs.Median(), loadBefore.c_str(),
-                LoadAverage().c_str());
+                f.plainObj.encodeMs.Range().c_str(), MedianOf(f.sameAttributes.ratios),
+                MedianOf(f.plainObj.ratios), loadBefore.c_str(), LoadAverage().c_str());
     std::fflush(stdout);
   }
 }
@@ -384,7 +417,10 @@ void PrintDracoRows(int runs, const char* allocator) {
 // Part 2 alone as one table: the default allocator here, then both sides
 // keeping freed memory in a child process.
 int DracoTable(int runs, const char* self) {
-  std::printf("1,000,000 triangles, %d runs each, milliseconds: median (min to max)\n\n", runs);
+  std::printf("1,000,000 triangles, %d runs each, milliseconds: median (min to max); each run "
+              "of ours beside one of draco_encoder on either OBJ, ratios the median of the "
+              "runs' own ratios\n\n",
+              runs);
   std::printf("| grid | allocator | `EncodeDraco` | merge | Draco's encode of our mesh | "
               "page faults per `EncodeDraco` | `draco_encoder` encode, same attributes | "
               "`draco_encoder` encode, plain OBJ | ratio, same attributes | ratio, plain OBJ | "
