@@ -9,15 +9,22 @@
 //     de-duplication and against the draco_encoder command with the same
 //     quantisation and speed, given the OBJ of the same arrays twice: with the
 //     sub-object and its metadata (the same four attributes as ours) and as
-//     plain OBJ (three attributes).
+//     plain OBJ (three attributes), and against draco_encoder's own steps
+//     (Draco's OBJ reader, then the same encode) in a child process that
+//     returns its freed heap to the system before the encode: draco_encoder's
+//     encode reuses the memory its OBJ reader freed, where an encode in a host
+//     faults its memory in afresh.
 // Usage: mesh_bench [repetitions]
 //        mesh_bench draco [repetitions]
 //        mesh_bench encode wavy|ridged [runs] [obj-file]
+//        mesh_bench read-and-encode obj-file
 // The second form prints part 2 alone as one table, for the default allocator
 // and again, in a child process, with both sides keeping freed memory
 // (kKeepFreedMemory). The third builds one fresh grid, writes its OBJ if
 // asked and runs only WMesh::EncodeDraco on it, once or `runs` times, for
-// profilers.
+// profilers. The fourth is the reference with the heap returned.
+#include <draco/io/mesh_io.h>
+#include <malloc.h>
 #include <openssl/evp.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -266,9 +273,13 @@ std::string Md5Of(const draco::EncoderBuffer& buffer) {
   return Md5Hex(std::string_view(buffer.data(), buffer.size()));
 }
 
-// draco_encoder with the same quantisation and speed on the OBJ of the
-// arrays, with the sub-object and its metadata (the same four attributes as
-// ours) or as plain OBJ (three attributes); the files live while it does.
+// Which encode of the OBJ: draco_encoder with the same quantisation and speed,
+// on the OBJ with the sub-object and its metadata (the same four attributes as
+// ours) or on the plain OBJ (three attributes), or draco_encoder's steps with
+// the heap returned before the encode (read-and-encode, same four attributes).
+enum class Theirs { kSameAttributes, kPlainObj, kReturnedHeap };
+
+// The commands of Theirs on the OBJ of the arrays; the files live while it does.
 class DracoEncoderCommand {
  public:
   explicit DracoEncoderCommand(const MaxMesh& mesh)
@@ -283,31 +294,57 @@ class DracoEncoderCommand {
 
   // One run: the encode time it reports into `encodeMs`, the whole command's
   // (OBJ reading included) into `wallMs`; false when it fails.
-  bool Run(bool subObject, Runs& encodeMs, std::vector<double>& wallMs) {
+  bool Run(Theirs which, Runs& encodeMs, std::vector<double>& wallMs) {
+    const bool subObject = which != Theirs::kPlainObj;
     std::vector<std::string> command = {"draco_encoder", "-i", Obj(subObject).string(), "-o",
                                         Drc().string(), "-qp", "16", "-qt", "16", "-qn", "16",
                                         "-cl", "1"};
     if (subObject) command.insert(command.end(), {"-qg", "8", "--metadata"});
+    if (which == Theirs::kReturnedHeap) command = {"/proc/self/exe", "read-and-encode", Obj(true)};
     int status = 0;
     const auto start = Clock::now();
     const std::string output = ::Run(command, status);
     wallMs.push_back(Milliseconds(Clock::now() - start));
     std::smatch m;
     if (status != 0 || !std::regex_search(output, m, std::regex(R"(\((\d+) ms to encode\))"))) {
-      std::printf("draco_encoder failed (status %d): %s\n", status, output.c_str());
+      std::printf("%s failed (status %d): %s\n", command[0].c_str(), status, output.c_str());
       return false;
     }
     encodeMs.ms.push_back(std::stod(m[1].str()));
+    if (which == Theirs::kReturnedHeap) {
+      bytes_ = std::strtoull(output.c_str(), nullptr, 10);
+    } else {
+      bytes_ = fs::file_size(Drc());
+    }
     return true;
   }
-  uintmax_t Bytes() const { return fs::file_size(Drc()); }
+  // Of the last run.
+  uintmax_t Bytes() const { return bytes_; }
 
  private:
   fs::path Obj(bool subObject) const { return dir_ / (subObject ? "sub_object.obj" : "plain.obj"); }
   fs::path Drc() const { return dir_ / "mesh.drc"; }
 
   fs::path dir_;
+  uintmax_t bytes_ = 0;
 };
+
+// draco_encoder's steps in this process: Draco's OBJ reader with metadata,
+// then the encode of the same settings, timed, after the heap the reader freed
+// is returned to the system, so that the encode faults its memory in afresh
+// as one in a host does. Prints the bytes and "(N ms to encode)".
+int ReadAndEncode(const char* objPath) {
+  auto read = draco::ReadMeshFromFile(objPath, true);
+  if (!read.ok()) return 1;
+  const std::unique_ptr<draco::Mesh> mesh = std::move(read).value();
+  malloc_trim(0);
+  draco::EncoderBuffer out;
+  const auto start = Clock::now();
+  if (!EncodeDracoMesh(*mesh, out)) return 1;
+  const double ms = Milliseconds(Clock::now() - start);
+  std::printf("%zu bytes (%.0f ms to encode)\n", out.size(), ms);
+  return 0;
+}
 
 struct DracoEncoderFigures {
   Runs encodeMs;  // as it reports them
@@ -322,12 +359,18 @@ struct DracoFigures {
   double dracoEncode = 0;  // Draco's encode alone, of the mesh the merge built
   size_t bytes = 0;
   std::string md5;
-  DracoEncoderFigures sameAttributes, plainObj;
+  DracoEncoderFigures sameAttributes, plainObj, returnedHeap;
   bool ok = false;
+
+  DracoEncoderFigures& Of(Theirs which) {
+    return which == Theirs::kSameAttributes ? sameAttributes
+           : which == Theirs::kPlainObj     ? plainObj
+                                            : returnedHeap;
+  }
 };
 
-// Each run of ours is followed by one of draco_encoder on either OBJ, so that
-// all three meet the same load; a run's ratio is taken within the run. Ours
+// Each run of ours is followed by one of each of Theirs, so that all four meet
+// the same load; a run's ratio is taken within the run. Ours
 // runs after one untimed encode, as in a host that has encoded before.
 DracoFigures MeasureDraco(const MaxMesh& mesh, int runs) {
   DracoFigures f;
@@ -343,9 +386,9 @@ DracoFigures MeasureDraco(const MaxMesh& mesh, int runs) {
       record.EncodeDraco(mesh);
       f.bytes = record.encoded.size();
     });
-    for (const bool subObject : {true, false}) {
-      DracoEncoderFigures& t = subObject ? f.sameAttributes : f.plainObj;
-      if (!theirs.Run(subObject, t.encodeMs, t.wallMs)) return f;
+    for (const Theirs which : {Theirs::kSameAttributes, Theirs::kPlainObj, Theirs::kReturnedHeap}) {
+      DracoEncoderFigures& t = f.Of(which);
+      if (!theirs.Run(which, t.encodeMs, t.wallMs)) return f;
       t.ratios.push_back(f.ours.ms.back() / t.encodeMs.ms.back());
       t.bytes = theirs.Bytes();
     }
@@ -384,11 +427,16 @@ void CompareDraco(const char* what, const MaxMesh& mesh, int runs) {
   const struct {
     const char* name;
     const DracoEncoderFigures& figures;
-  } theirs[] = {{"OBJ with the sub-object, --metadata -qg 8", f.sameAttributes},
-                {"plain OBJ (no sub-object attribute)     ", f.plainObj}};
+  } theirs[] = {
+      {"draco_encoder -qp 16 -qt 16 -qn 16 -cl 1, OBJ with the sub-object, --metadata -qg 8",
+       f.sameAttributes},
+      {"draco_encoder -qp 16 -qt 16 -qn 16 -cl 1, plain OBJ (no sub-object attribute)",
+       f.plainObj},
+      {"Draco's OBJ reader and the same encode, freed heap returned before the encode",
+       f.returnedHeap}};
   for (const auto& t : theirs) {
-    std::printf("  draco_encoder -qp 16 -qt 16 -qn 16 -cl 1, %s: encode %s ms (as it reports), "
-                "%ju bytes; whole command with OBJ reading %.0f ms; ratio %.3f\n",
+    std::printf("  %s: encode %s ms (as it reports), %ju bytes; whole command with OBJ reading "
+                "%.0f ms; ratio %.3f\n",
                 t.name, t.figures.encodeMs.Range().c_str(), t.figures.bytes,
                 MedianOf(t.figures.wallMs), MedianOf(t.figures.ratios));
   }
@@ -405,11 +453,13 @@ void PrintDracoRows(int runs, const char* allocator) {
     if (!mesh.loaded) return;
     const DracoFigures f = MeasureDraco(mesh, runs);
     if (!f.ok) return;
-    std::printf("| %s | %s | %s | %.0f | %.0f | %ld | %s | %s | %.2f | %.2f | %s; %s |\n",
-                benchmesh::ShapeName(shape), allocator, f.ours.Range().c_str(), f.merge,
-                f.dracoEncode, f.ours.MedianFaults(), f.sameAttributes.encodeMs.Range().c_str(),
-                f.plainObj.encodeMs.Range().c_str(), MedianOf(f.sameAttributes.ratios),
-                MedianOf(f.plainObj.ratios), loadBefore.c_str(), LoadAverage().c_str());
+    std::printf(
+        "| %s | %s | %s | %.0f | %.0f | %ld | %s | %s | %s | %.2f | %.2f | %.2f | %s; %s |\n",
+        benchmesh::ShapeName(shape), allocator, f.ours.Range().c_str(), f.merge, f.dracoEncode,
+        f.ours.MedianFaults(), f.sameAttributes.encodeMs.Range().c_str(),
+        f.plainObj.encodeMs.Range().c_str(), f.returnedHeap.encodeMs.Range().c_str(),
+        MedianOf(f.sameAttributes.ratios), MedianOf(f.plainObj.ratios),
+        MedianOf(f.returnedHeap.ratios), loadBefore.c_str(), LoadAverage().c_str());
     std::fflush(stdout);
   }
 }
@@ -418,14 +468,15 @@ void PrintDracoRows(int runs, const char* allocator) {
 // keeping freed memory in a child process.
 int DracoTable(int runs, const char* self) {
   std::printf("1,000,000 triangles, %d runs each, milliseconds: median (min to max); each run "
-              "of ours beside one of draco_encoder on either OBJ, ratios the median of the "
-              "runs' own ratios\n\n",
+              "of ours beside one of draco_encoder on either OBJ and one of its steps with the "
+              "heap returned, ratios the median of the runs' own ratios\n\n",
               runs);
   std::printf("| grid | allocator | `EncodeDraco` | merge | Draco's encode of our mesh | "
               "page faults per `EncodeDraco` | `draco_encoder` encode, same attributes | "
-              "`draco_encoder` encode, plain OBJ | ratio, same attributes | ratio, plain OBJ | "
+              "`draco_encoder` encode, plain OBJ | its reader and encode, heap returned | "
+              "ratio, same attributes | ratio, plain OBJ | ratio, heap returned | "
               "load average before; after |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   std::fflush(stdout);
   PrintDracoRows(runs, "default");
   int status = 0;
@@ -474,6 +525,7 @@ int main(int argc, char** argv) {
     return EncodeOnly(argv[2], runsAt(3, 1), argc > 4 ? argv[4] : nullptr);
   }
   if (mode == "draco") return DracoTable(runsAt(2, 5), "/proc/self/exe");
+  if (mode == "read-and-encode" && argc > 2) return ReadAndEncode(argv[2]);
   if (mode == "draco-rows") {
     PrintDracoRows(runsAt(2, 5), "both keep freed memory");
     TriObjectRegistry().ReleaseAll();
