@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "draco_mesh_encoder.h"
+#include "draco_value_check.h"
 #include "flat_mesh.h"
 
 namespace {
@@ -209,6 +210,38 @@ TEST(DracoEncodeTest, ArraysDracoCannotEncodeFailWithoutBytes) {
       EXPECT_EQ(buffer.size(), 0u);
     }
   }
+}
+
+// The value test on its own: each component's spread is its own, and a last
+// tuple cut short is tested too, its values taking the components in order.
+TEST(DracoEncodeTest, ValueTestKeepsComponentsApartAndReadsTheLastPartialTuple) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kMax = std::numeric_limits<float>::max();
+  const struct {
+    const char* what;
+    std::vector<float> values;
+    int components;
+    bool canQuantize;
+  } cases[] = {
+      {"no values", {}, 3, true},
+      {"largest and smallest in different components", {-kMax, kMax, 0, -kMax, kMax, 1}, 3, true},
+      {"the same spread within one component", {-kMax, 0, 0, kMax, 0, 0}, 3, false},
+      {"NaN in the last whole tuple", {1, 2, 3, 4, 5, kNaN}, 3, false},
+      {"NaN in a partial last tuple", {1, 2, 3, 4, kNaN}, 3, false},
+      {"infinity in a partial last tuple", {1, 2, 3, 4, 5, kInf}, 4, false},
+      {"partial last tuple spreads its first component", {-kMax, 0, kMax}, 2, false},
+      {"partial last tuple within range", {-kMax, 0, 1}, 2, true},
+      {"one component", {1, -2, 3, kMax}, 1, true},
+      {"four components", {1, 2, 3, 4, -kInf, 2, 3, 4}, 4, false},
+      {"no components", {1}, 0, false},
+      {"five components", {1, 2, 3, 4, 5}, 5, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(DracoCanQuantize(c.values.data(), c.values.size(), c.components), c.canQuantize);
+  }
+  EXPECT_FALSE(DracoCanQuantize(nullptr, 3, 3));
 }
 
 }  // namespace
