@@ -540,7 +540,8 @@ int main(int argc, char** argv) {
               "or more, one pool task per array\n"
               "  direct merge: WMesh::EncodeDraco, which merges equal corners itself before Draco encodes; Draco's "
               "merge: the same encoding through Draco's de-duplication; draco_encoder: Debian's command on an OBJ "
-              "file of the mesh\n"
+              "file of the mesh; heap returned: its own steps in a process that returns the freed heap before "
+              "the encode\n"
               "  ms: the median wall time of the repetitions; ratio: our time / the reference's, below 1 when ours is "
               "faster\n"
               "hardware threads: %u, repetitions: %d (median), load average: %s\n\n",
