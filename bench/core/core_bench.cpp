@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "returned_memory_registry.h"
-#include "thread_pool.h"
+#include "runtime/returned_memory_registry.h"
+#include "runtime/thread_pool.h"
 
 namespace {
 

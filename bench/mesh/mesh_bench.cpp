@@ -50,15 +50,15 @@
 #include <vector>
 
 #include "bench_meshes.h"
-#include "deduplicated_draco_mesh.h"
+#include "draco/deduplicated_draco_mesh.h"
 #include "draco_library_mesh.h"
-#include "draco_mesh_attributes.h"
-#include "draco_mesh_encoder.h"
-#include "max_mesh.h"
+#include "draco/draco_mesh_attributes.h"
+#include "draco/draco_mesh_encoder.h"
+#include "mesh/max_mesh.h"
 #include "maxhost_control.h"
-#include "md5_hex.h"
-#include "returned_memory_registry.h"
-#include "wmesh.h"
+#include "text/md5_hex.h"
+#include "runtime/returned_memory_registry.h"
+#include "mesh/wmesh.h"
 
 namespace {
 

@@ -35,19 +35,19 @@
 
 #include "bench_meshes.h"
 #include "bpy_tree.h"
-#include "change_tracker.h"
+#include "nodes/change_tracker.h"
 #include "library_path_stub.h"
-#include "max_mesh.h"
+#include "mesh/max_mesh.h"
 #include "maxhost_control.h"
 #include "object_service_stand_in.h"
 #include "object_store_stand_in.h"
-#include "returned_memory_registry.h"
+#include "runtime/returned_memory_registry.h"
 #include "service_stand_in.h"
 #include "test_ca.h"
 #include "text.h"
-#include "upload_pipeline.h"
-#include "wmesh.h"
-#include "wmesh_table.h"
+#include "upload/upload_pipeline.h"
+#include "mesh/wmesh.h"
+#include "upload/wmesh_table.h"
 
 extern "C" WMeshTable* GetWMeshFromHandlesWithUpload(const int* handles, int count,
                                                      int environment, const char* streamId);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "change_tracker.h"
+#include "nodes/change_tracker.h"
 
 namespace {
 

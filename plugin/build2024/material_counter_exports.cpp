@@ -1,8 +1,8 @@
 // The four exports of the 2024 build's material change counters. They never
 // touch the material set, and the set's exports never touch the counters.
-#include "change_tracker.h"
-#include "node_sets.h"
-#include "plugin_export.h"
+#include "nodes/change_tracker.h"
+#include "nodes/node_sets.h"
+#include "runtime/plugin_export.h"
 
 using ostrivel::GuardedExport;
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "max_mesh.h"
-#include "mesh_debug_log.h"
+#include "mesh/max_mesh.h"
+#include "build2024/mesh_debug_log.h"
 
 void MaxMesh::GetUVs(const UVVert* textureVertices, int count) {
   if (count <= 0) {

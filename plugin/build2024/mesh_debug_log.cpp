@@ -1,4 +1,4 @@
-#include "mesh_debug_log.h"
+#include "build2024/mesh_debug_log.h"
 
 #include <fstream>
 

@@ -1,6 +1,7 @@
-#include "selected_node.h"
+#include "build2024/selected_node.h"
 
-#include "change_tracker.h"
+#include "nodes/change_tracker.h"
+#include "nodes/text_export_node.h"
 
 INode* SelectedNodeByHandle(ULONG handle) {
   INodeTab selection;
@@ -10,3 +11,5 @@ INode* SelectedNodeByHandle(ULONG handle) {
   }
   return nullptr;
 }
+
+INode* TextExportNode(ULONG handle) { return SelectedNodeByHandle(handle); }

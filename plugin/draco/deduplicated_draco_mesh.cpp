@@ -1,12 +1,12 @@
-#include "deduplicated_draco_mesh.h"
+#include "draco/deduplicated_draco_mesh.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
-#include "draco_mesh_attributes.h"
-#include "first_occurrence_table.h"
-#include "large_array.h"
+#include "draco/draco_mesh_attributes.h"
+#include "draco/first_occurrence_table.h"
+#include "draco/large_array.h"
 
 namespace {
 

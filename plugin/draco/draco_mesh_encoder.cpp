@@ -1,4 +1,4 @@
-#include "draco_mesh_encoder.h"
+#include "draco/draco_mesh_encoder.h"
 
 #include <draco/compression/encode.h>
 #include <draco/compression/expert_encode.h>
@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "deduplicated_draco_mesh.h"
-#include "draco_mesh_attributes.h"
-#include "draco_value_check.h"
+#include "draco/deduplicated_draco_mesh.h"
+#include "draco/draco_mesh_attributes.h"
+#include "draco/draco_value_check.h"
 
 namespace {
 

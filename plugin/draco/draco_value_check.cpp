@@ -1,5 +1,5 @@
 // The value test that keeps non-finite or overflowing attributes away from Draco.
-#include "draco_value_check.h"
+#include "draco/draco_value_check.h"
 
 #include <cmath>
 #include <limits>

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "large_array.h"
+#include "draco/large_array.h"
 
 // Mixes a few 32-bit words into a 64-bit hash whose top bits are well spread.
 template <size_t N>

@@ -1,6 +1,6 @@
 // The service sources compiled into the plug-in library find the session
 // cookie file from the plug-in library's own path.
-#include "plugin_module.h"
+#include "runtime/plugin_module.h"
 #include "session_cookie.h"
 
 int GetLibraryPath(wchar_t* buffer, int size) { return GetPluginModuleFileName(buffer, size); }

@@ -1,13 +1,13 @@
 // The cookie dump: deleting the cookie file, writing a record per cookie, the refresh-user script.
-#include "cookie_dump.h"
+#include "login/cookie_dump.h"
 
 #include <iostream>
 
-#include "cookie_record.h"
-#include "main_thread_calls.h"
+#include "login/cookie_record.h"
+#include "login/main_thread_calls.h"
 #include "maxsdk.h"
 #include "module_path.h"
-#include "plugin_module.h"
+#include "runtime/plugin_module.h"
 #include "secret_file.h"
 #include "session_cookie.h"
 #include "settings.h"

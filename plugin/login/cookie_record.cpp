@@ -1,5 +1,5 @@
 // One record of the cookie file: the cookie's fields, read through the framework's string class.
-#include "cookie_record.h"
+#include "login/cookie_record.h"
 
 namespace {
 std::string Field(const cef_string_t& text) { return CefString(&text).ToString(); }

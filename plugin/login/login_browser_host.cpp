@@ -1,9 +1,9 @@
 // Start-up of the browser framework in the 3ds Max process and the login browser's window.
-#include "login_browser_host.h"
+#include "login/login_browser_host.h"
 
 #include "cefsdk.h"
-#include "simple_app.h"
-#include "simple_handler.h"
+#include "login/simple_app.h"
+#include "login/simple_handler.h"
 
 HMODULE LoginBrowserHost::instance = nullptr;
 

@@ -3,11 +3,11 @@
 #include <stdexcept>
 
 #include "cefsdk.h"
-#include "cookie_dump.h"
-#include "login_browser_host.h"
-#include "login_dialog_state.h"
+#include "login/cookie_dump.h"
+#include "login/login_browser_host.h"
+#include "login/login_dialog_state.h"
 #include "maxsdk.h"
-#include "plugin_module.h"
+#include "runtime/plugin_module.h"
 #include "service_host.h"
 #include "text.h"
 

@@ -1,10 +1,10 @@
 // Opening the login dialog and handing page messages to it.
-#include "login_dialog_state.h"
+#include "login/login_dialog_state.h"
 
 #include <cstdio>
 
 #include "maxsdk.h"
-#include "plugin_module.h"
+#include "runtime/plugin_module.h"
 #include "resource_ids.h"
 
 int LoginEnvironment = 0;

@@ -1,8 +1,8 @@
 // The login exports: open the login dialog, show it, read its status line.
 #include <cstdint>
 
-#include "login_dialog_state.h"
-#include "plugin_export.h"
+#include "login/login_dialog_state.h"
+#include "runtime/plugin_export.h"
 
 OSTRIVEL_EXPORT const char* GetUserCookie(int environment) {
   return ostrivel::GuardedExport<const char*>("", [&] {

@@ -1,6 +1,6 @@
 // The hand-off window: a plain window of a class whose procedure lives in the Win32 layer, given
 // our procedure only while this library is loaded.
-#include "main_thread_calls.h"
+#include "login/main_thread_calls.h"
 
 #include <atomic>
 #include <memory>

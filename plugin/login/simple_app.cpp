@@ -1,5 +1,5 @@
 // The application object: the helper program lies beside the plug-in library.
-#include "simple_app.h"
+#include "login/simple_app.h"
 
 namespace {
 constexpr wchar_t kHelperProgram[] = L"max_ostrivel_webprocess";

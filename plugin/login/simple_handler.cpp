@@ -1,7 +1,7 @@
 // The login browser's client: browser list, closing, titles and page messages.
-#include "simple_handler.h"
+#include "login/simple_handler.h"
 
-#include "login_dialog_state.h"
+#include "login/login_dialog_state.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "max_mesh.h"
+#include "mesh/max_mesh.h"
 
 #include <chrono>
 #include <cstring>
 #include <sstream>
 
-#include "returned_memory_registry.h"
-#include "timing_text.h"
+#include "runtime/returned_memory_registry.h"
+#include "text/timing_text.h"
 
 std::mutex meshExtractionMutex;
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "max_mesh.h"
+#include "mesh/max_mesh.h"
 
 namespace {
 

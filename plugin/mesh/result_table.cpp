@@ -1,8 +1,8 @@
-#include "result_table.h"
+#include "mesh/result_table.h"
 
-#include "max_mesh.h"
-#include "returned_memory_registry.h"
-#include "wmesh.h"
+#include "mesh/max_mesh.h"
+#include "runtime/returned_memory_registry.h"
+#include "mesh/wmesh.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "wmesh.h"
+#include "mesh/wmesh.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,10 +6,10 @@
 #include <sstream>
 #include <string_view>
 
-#include "max_mesh.h"
-#include "thread_pool.h"
-#include "timing_text.h"
-#include "zipc_text.h"
+#include "mesh/max_mesh.h"
+#include "runtime/thread_pool.h"
+#include "text/timing_text.h"
+#include "text/zipc_text.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #ifndef OSTRIVEL_MAX_2024
 #include <draco/core/encoder_buffer.h>
 
-#include "draco_mesh_encoder.h"
+#include "draco/draco_mesh_encoder.h"
 #endif
 
 class MaxMesh;

@@ -6,11 +6,11 @@
 #include <sstream>
 #include <string_view>
 
-#include "draco_mesh_encoder.h"
-#include "max_mesh.h"
-#include "md5_hex.h"
-#include "returned_memory_registry.h"
-#include "wmesh.h"
+#include "draco/draco_mesh_encoder.h"
+#include "mesh/max_mesh.h"
+#include "text/md5_hex.h"
+#include "runtime/returned_memory_registry.h"
+#include "mesh/wmesh.h"
 
 void WMesh::EncodeDraco(const MaxMesh& mesh) {
   materialId = mesh.materialId;

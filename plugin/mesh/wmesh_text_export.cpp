@@ -2,23 +2,16 @@
 // one row per part.
 #include <memory>
 
-#include "max_mesh.h"
-#include "node_sets.h"
-#include "plugin_export.h"
-#include "result_table.h"
-#include "returned_memory_registry.h"
-#include "wmesh.h"
-#ifdef OSTRIVEL_MAX_2024
-#include "selected_node.h"
-#endif
+#include "mesh/max_mesh.h"
+#include "runtime/plugin_export.h"
+#include "mesh/result_table.h"
+#include "runtime/returned_memory_registry.h"
+#include "mesh/wmesh.h"
+#include "nodes/text_export_node.h"
 
 OSTRIVEL_EXPORT WMeshTable GetWMeshFromNode(ULONG handle) {
   return ostrivel::GuardedExport<WMeshTable>(nullptr, [&]() -> WMeshTable {
-#ifdef OSTRIVEL_MAX_2024
-    INode* node = SelectedNodeByHandle(handle);
-#else
-    INode* node = NodeFromHandle(handle);
-#endif
+    INode* node = TextExportNode(handle);
     if (!node) return NotFoundWMeshTable();
     const MaxMesh mesh(node);  // not loaded: one part of empty arrays
     const MeshParts split = SplitIntoParts(mesh);

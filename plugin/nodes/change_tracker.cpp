@@ -1,6 +1,6 @@
-#include "change_tracker.h"
+#include "nodes/change_tracker.h"
 
-#include "ostrivel_callbacks.h"
+#include "nodes/ostrivel_callbacks.h"
 
 ChangeTracker& ChangeTracker::Instance() {
   static ChangeTracker tracker;

@@ -1,7 +1,7 @@
 // The changed-node exports: read, count and clear the tracker's three sets.
-#include "change_tracker.h"
-#include "node_sets.h"
-#include "plugin_export.h"
+#include "nodes/change_tracker.h"
+#include "nodes/node_sets.h"
+#include "runtime/plugin_export.h"
 
 using ostrivel::GuardedExport;
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "maxsdk.h"
-#include "plugin_export.h"
+#include "runtime/plugin_export.h"
 
 using ostrivel::GuardedExport;
 

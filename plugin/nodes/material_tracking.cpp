@@ -1,7 +1,7 @@
 // Material changes in the 2023 build: recorded only while the scripting side
 // leaves material tracking switched on.
-#include "change_tracker.h"
-#include "plugin_export.h"
+#include "nodes/change_tracker.h"
+#include "runtime/plugin_export.h"
 
 void ChangeTracker::AddMaterialNode(INode* node) {
   if (materialTrackingEnabled) Add(materialChangedNodes, node);

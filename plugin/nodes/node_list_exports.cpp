@@ -2,9 +2,9 @@
 // is the number k of handles that follow.
 #include <vector>
 
-#include "change_tracker.h"
-#include "plugin_export.h"
-#include "returned_memory_registry.h"
+#include "nodes/change_tracker.h"
+#include "runtime/plugin_export.h"
+#include "runtime/returned_memory_registry.h"
 
 using ostrivel::GuardedExport;
 

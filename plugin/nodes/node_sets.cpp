@@ -1,6 +1,6 @@
-#include "node_sets.h"
+#include "nodes/node_sets.h"
 
-#include "returned_memory_registry.h"
+#include "runtime/returned_memory_registry.h"
 
 INode* NodeFromHandle(ULONG handle) {
   return ChangeTracker::Instance().CoreInterface()->GetINodeByHandle(handle);

@@ -1,6 +1,6 @@
 #pragma once
 // Conversions between node handles from the scripting side and node sets.
-#include "change_tracker.h"
+#include "nodes/change_tracker.h"
 
 // The scene node with this handle, or null.
 INode* NodeFromHandle(ULONG handle);

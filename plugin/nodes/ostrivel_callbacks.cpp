@@ -1,6 +1,6 @@
-#include "ostrivel_callbacks.h"
+#include "nodes/ostrivel_callbacks.h"
 
-#include "change_tracker.h"
+#include "nodes/change_tracker.h"
 
 OstrivelCallbacks& OstrivelCallbacks::Instance() {
   static OstrivelCallbacks callbacks;

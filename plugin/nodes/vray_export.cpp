@@ -1,6 +1,6 @@
-#include "vray_export.h"
+#include "nodes/vray_export.h"
 
-#include "plugin_export.h"
+#include "runtime/plugin_export.h"
 
 const wchar_t* const kVRayExportFormat =
     L"if classof renderers.current == Vray then\n"

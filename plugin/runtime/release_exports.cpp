@@ -1,6 +1,6 @@
 // The two release exports of the returned-memory registries.
-#include "plugin_export.h"
-#include "returned_memory_registry.h"
+#include "runtime/plugin_export.h"
+#include "runtime/returned_memory_registry.h"
 
 using ostrivel::GuardedExport;
 

@@ -1,4 +1,4 @@
-#include "returned_memory_registry.h"
+#include "runtime/returned_memory_registry.h"
 
 #include <array>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "base64.h"
+#include "text/base64.h"
 
 std::string Base64Encode(const unsigned char* bytes, size_t length, bool urlSafe) {
   std::string out(Base64Length(length), '\0');

@@ -1,4 +1,4 @@
-#include "md5_hex.h"
+#include "text/md5_hex.h"
 
 #include <openssl/evp.h>
 

@@ -1,11 +1,11 @@
-#include "zipc_text.h"
+#include "text/zipc_text.h"
 
 #include <zlib.h>
 
 #include <limits>
 #include <memory>
 
-#include "base64.h"
+#include "text/base64.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The texture export: every path re-encoded on a pool, one record per path.
 #include <algorithm>
 
-#include "plugin_export.h"
-#include "returned_memory_registry.h"
-#include "texture_reencode.h"
-#include "thread_pool.h"
+#include "runtime/plugin_export.h"
+#include "runtime/returned_memory_registry.h"
+#include "textures/texture_reencode.h"
+#include "runtime/thread_pool.h"
 
 using ostrivel::GuardedExport;
 

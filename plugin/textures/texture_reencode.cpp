@@ -1,4 +1,4 @@
-#include "texture_reencode.h"
+#include "textures/texture_reencode.h"
 
 #include <sys/stat.h>
 
@@ -8,11 +8,11 @@
 #include <opencv2/imgcodecs.hpp>
 #include <vector>
 
-#include "base64.h"
+#include "text/base64.h"
 #include "export_guard.h"
-#include "md5_hex.h"
+#include "text/md5_hex.h"
 #include "regular_file.h"
-#include "returned_memory_registry.h"
+#include "runtime/returned_memory_registry.h"
 #include "text.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "upload_pipeline.h"
+#include "upload/upload_pipeline.h"
 
 #include <atomic>
 #include <memory>
@@ -7,17 +7,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "change_tracker.h"
+#include "nodes/change_tracker.h"
 #include "cos_upload.h"
 #include "export_guard.h"
-#include "max_mesh.h"
-#include "plugin_export.h"
-#include "returned_memory_registry.h"
+#include "mesh/max_mesh.h"
+#include "runtime/plugin_export.h"
+#include "runtime/returned_memory_registry.h"
 #include "service_client.h"
 #include "service_host.h"
-#include "thread_pool.h"
-#include "wmesh.h"
-#include "wmesh_table.h"
+#include "runtime/thread_pool.h"
+#include "mesh/wmesh.h"
+#include "upload/wmesh_table.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "plugin_export.h"
-#include "max_mesh.h"
-#include "node_sets.h"
-#include "returned_memory_registry.h"
+#include "runtime/plugin_export.h"
+#include "mesh/max_mesh.h"
+#include "nodes/node_sets.h"
+#include "runtime/returned_memory_registry.h"
 #include "service_client.h"
 #include "service_host.h"
-#include "wmesh.h"
-#include "wmesh_table.h"
+#include "mesh/wmesh.h"
+#include "upload/wmesh_table.h"
 
 OSTRIVEL_EXPORT WMeshTable GetWMeshFromNodeHandle(
     ULONG handle, int environment, const char* streamId) {

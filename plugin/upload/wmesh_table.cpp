@@ -1,15 +1,15 @@
-#include "wmesh_table.h"
+#include "upload/wmesh_table.h"
 
 #include <nlohmann/json.hpp>
 
 #include <memory>
 
 #include "result_texts.h"
-#include "returned_memory_registry.h"
+#include "runtime/returned_memory_registry.h"
 #include "service_client.h"
 #include "session_cookie.h"
 #include "sts_credentials.h"
-#include "wmesh.h"
+#include "mesh/wmesh.h"
 
 void FillUploadRowCounts(WMeshRow row, const WMesh& record) {
   SetRowText(row, 0, std::to_string(record.vertexFloatCount));

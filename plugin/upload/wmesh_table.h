@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "reply_readers.h"  // the diff reply reader
-#include "result_table.h"
+#include "mesh/result_table.h"
 
 class ServiceClient;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "draco_library_mesh.h"
-#include "draco_mesh_encoder.h"
+#include "draco/draco_mesh_encoder.h"
 #include "flat_mesh.h"
 
 namespace {

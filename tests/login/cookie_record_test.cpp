@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "bpy_tree.h"
-#include "cookie_record.h"
+#include "login/cookie_record.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The login browser's client in isolation: which handler is current, and its open test.
 #include <gtest/gtest.h>
 
-#include "login_dialog_state.h"
-#include "simple_handler.h"
+#include "login/login_dialog_state.h"
+#include "login/simple_handler.h"
 
 // No page message reaches these handlers: they have no browser.
 bool LoginDialogState::DeliverPageMessage(const std::wstring&, std::wstring*) { return false; }

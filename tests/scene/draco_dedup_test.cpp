@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "deduplicated_draco_mesh.h"
+#include "draco/deduplicated_draco_mesh.h"
 #include "draco_library_mesh.h"
-#include "draco_mesh_encoder.h"
+#include "draco/draco_mesh_encoder.h"
 #include "flat_mesh.h"
-#include "max_mesh.h"
-#include "wmesh.h"
+#include "mesh/max_mesh.h"
+#include "mesh/wmesh.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "draco_mesh_encoder.h"
-#include "draco_value_check.h"
+#include "draco/draco_mesh_encoder.h"
+#include "draco/draco_value_check.h"
 #include "flat_mesh.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "draco_library_mesh.h"
 
-#include "draco_mesh_attributes.h"
+#include "draco/draco_mesh_attributes.h"
 
 namespace scenetest {
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "draco_mesh_encoder.h"
+#include "draco/draco_mesh_encoder.h"
 
 namespace scenetest {
 

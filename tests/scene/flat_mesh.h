@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "draco_mesh_encoder.h"
+#include "draco/draco_mesh_encoder.h"
 
 namespace scenetest {
 

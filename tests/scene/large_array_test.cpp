@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "large_array.h"
+#include "draco/large_array.h"
 
 namespace {
 

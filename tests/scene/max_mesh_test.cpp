@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "max_mesh.h"
+#include "mesh/max_mesh.h"
 #include "mesh_scene.h"
-#include "returned_memory_registry.h"
+#include "runtime/returned_memory_registry.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "max_mesh.h"
-#include "wmesh.h"
+#include "mesh/max_mesh.h"
+#include "mesh/wmesh.h"
 #include "zipc_decode.h"
 
 namespace scenetest {

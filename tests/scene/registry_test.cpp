@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "change_tracker.h"
+#include "nodes/change_tracker.h"
 #include "maxhost_control.h"
 #include "maxsdk.h"
-#include "returned_memory_registry.h"
+#include "runtime/returned_memory_registry.h"
 #include "scene_builder.h"
 
 extern "C" {

@@ -15,10 +15,10 @@
 
 #include "bpy_tree.h"
 #include "maxhost_control.h"
-#include "md5_hex.h"
-#include "returned_memory_registry.h"
-#include "texture_reencode.h"
-#include "vray_export.h"
+#include "text/md5_hex.h"
+#include "runtime/returned_memory_registry.h"
+#include "textures/texture_reencode.h"
+#include "nodes/vray_export.h"
 
 #if defined(__SANITIZE_THREAD__)
 // Debian's OpenCV codecs load GDAL, which takes two of its own mutexes in both

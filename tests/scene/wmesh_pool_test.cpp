@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "mesh_arrays.h"
-#include "wmesh.h"
+#include "mesh/wmesh.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include "bpy_tree.h"
 #include "common_fixture.h"
 #include "library_path_stub.h"
-#include "max_mesh.h"
+#include "mesh/max_mesh.h"
 #include "mesh_scene.h"
 #include "mesh_service.h"
-#include "returned_memory_registry.h"
+#include "runtime/returned_memory_registry.h"
 #include "service_client.h"
 #include "text.h"
-#include "wmesh.h"
-#include "wmesh_table.h"
+#include "mesh/wmesh.h"
+#include "upload/wmesh_table.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>

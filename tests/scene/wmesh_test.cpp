@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "failing_allocations.h"
-#include "max_mesh.h"
-#include "md5_hex.h"
+#include "mesh/max_mesh.h"
+#include "text/md5_hex.h"
 #include "mesh_scene.h"
-#include "returned_memory_registry.h"
-#include "wmesh.h"
+#include "runtime/returned_memory_registry.h"
+#include "mesh/wmesh.h"
 #include "mesh_arrays.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base64.h"
-#include "md5_hex.h"
-#include "zipc_text.h"
+#include "text/base64.h"
+#include "text/md5_hex.h"
+#include "text/zipc_text.h"
 #include "zipc_decode.h"
 
 namespace {
