@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "draco/draco_mesh_encoder.h"
+#include "draco/triangle_arrays.h"
 
 // Null when an index lies outside its array, an array is missing, or the mesh
 // has more corners or values than Draco's 32-bit indices (and the tables) take.

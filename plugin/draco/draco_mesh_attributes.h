@@ -4,7 +4,7 @@
 #include <draco/core/encoder_buffer.h>
 #include <draco/mesh/mesh.h>
 
-#include "draco/draco_mesh_encoder.h"
+#include "draco/triangle_arrays.h"
 
 struct MeshAttributeIds {
   int positions = -1;
