@@ -81,6 +81,9 @@ struct WMeshStats {
   float textUvIndices = 0;
 };
 
+// Frees one WMesh record: the form each record is added to WMeshManager with.
+void DestroyWMesh(void* record) noexcept;
+
 // Meshes of 1 MiB of raw array bytes or more are compressed on a pool, one
 // task per array; smaller ones in line.
 bool CompressesOnPool(const WMeshStats& stats);

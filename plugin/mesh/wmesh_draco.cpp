@@ -85,7 +85,7 @@ WMesh* MakeRegisteredWMesh(ReturnedMemoryRegistry& registry, Fill&& fill) {
     // The record keeps what was filled, but never the bytes of a cut-short encode.
     if (record->encodeFailed) record->encoded.Clear();
   }
-  registry.Add(record.get());
+  registry.Add(record.get(), DestroyWMesh);
   return record.release();
 }
 

@@ -22,7 +22,7 @@ OSTRIVEL_EXPORT WMeshTable GetWMeshFromNode(ULONG handle) {
       auto record = std::make_unique<WMesh>();
       WMeshStats stats;
       FillWMeshText(*record, *split.parts[i], stats);
-      WMeshManager().Add(record.get());
+      WMeshManager().Add(record.get(), DestroyWMesh);
       WMesh& registered = *record.release();
       table[i + 1] = NewTextRow(registered);
     }

@@ -8,10 +8,10 @@
 
 void ReturnedMemoryRegistry::ReleaseAll() {
   std::lock_guard lock(mutex_);
-  for (void*& block : blocks_) {
-    if (!block) continue;
-    freeBlock_(block);
-    block = nullptr;
+  for (Block& entry : blocks_) {
+    if (!entry.block || !entry.freeBlock) continue;
+    entry.freeBlock(entry.block);
+    entry.block = nullptr;
   }
   blocks_.clear();
 }
@@ -23,7 +23,6 @@ namespace {
 // them whatever T was.
 void FreeArray(void* block) { ::operator delete[](block); }
 void FreeInt(void* block) { delete static_cast<int*>(block); }
-void FreeWMesh(void* block) { DestroyWMesh(static_cast<WMesh*>(block)); }
 // Converted objects belong to 3ds Max's reference system: only DeleteMe may end them.
 void FreeTriObject(void* block) { static_cast<TriObject*>(block)->DeleteMe(); }
 
@@ -51,7 +50,7 @@ constexpr std::array<KindInfo, kKindCount> kKinds = {{
     {"UploadTableRegistry", FreeArray},
     {"ResultArrayRegistry", FreeArray},
     {"RowArrayRegistry", FreeArray},
-    {"WMeshManager", FreeWMesh},
+    {"WMeshManager", nullptr},
     {"TriObjectRegistry", FreeTriObject},
     {"HandleArrayRegistry", FreeArray},
     {"IntBlockRegistry", FreeArray},

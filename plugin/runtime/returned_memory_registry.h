@@ -7,23 +7,26 @@
 #include <mutex>
 #include <vector>
 
-class WMesh;
-
-// One list of blocks of one kind, freed in the form that kind was allocated in.
-// Add and ReleaseAll may run on any thread; each holds the registry's mutex.
+// One list of blocks of one kind, freed in the form that kind was allocated in:
+// the registry's own, or the one given where a block of a product type is
+// added (the registry knows no product type). Add and ReleaseAll may run on
+// any thread; each holds the registry's mutex.
 class ReturnedMemoryRegistry {
  public:
   using FreeBlock = void (*)(void* block);
 
+  // A null freeBlock: every block is added with its own.
   explicit ReturnedMemoryRegistry(FreeBlock freeBlock) : freeBlock_(freeBlock) {}
   ReturnedMemoryRegistry(const ReturnedMemoryRegistry&) = delete;
   ReturnedMemoryRegistry& operator=(const ReturnedMemoryRegistry&) = delete;
   ~ReturnedMemoryRegistry() { ReleaseAll(); }
 
-  // Appends the block (null is kept as an empty slot).
-  void Add(void* block) {
+  // Appends the block (null is kept as an empty slot), freed in the
+  // registry's form or in `freeBlock`.
+  void Add(void* block) { Add(block, freeBlock_); }
+  void Add(void* block, FreeBlock freeBlock) {
     std::lock_guard lock(mutex_);
-    blocks_.push_back(block);
+    blocks_.push_back({block, freeBlock});
   }
   // Frees every non-null block in the order added and empties the list.
   void ReleaseAll();
@@ -35,7 +38,11 @@ class ReturnedMemoryRegistry {
 
  private:
   std::mutex mutex_;
-  std::vector<void*> blocks_;
+  struct Block {
+    void* block;
+    FreeBlock freeBlock;
+  };
+  std::vector<Block> blocks_;
   FreeBlock freeBlock_;
 };
 
@@ -45,7 +52,7 @@ class ReturnedMemoryRegistry {
 //   UploadTableRegistry    new T*[]: top arrays of the upload export (unload only)
 //   ResultArrayRegistry    new T*[]: row-pointer arrays of result tables, texture record arrays
 //   RowArrayRegistry       new char*[]: header rows, WMesh rows, texture records
-//   WMeshManager           new WMesh: records (destructor runs)
+//   WMeshManager           new WMesh: records, added with DestroyWMesh (mesh/wmesh.h)
 //   TriObjectRegistry      TriObject* from ConvertToType: released with DeleteMe
 //   HandleArrayRegistry    new int*[]: changed-node arrays
 //   IntBlockRegistry       new int[] / new unsigned[]: one-int blocks, handle lists
@@ -79,6 +86,3 @@ void ArmRegistryTeardown();
 // later accessor calls create them anew. `observe`, when given, is called with
 // each registry's name just before it goes (tests watch the order).
 void TearDownRegistries(void (*observe)(const char* name) = nullptr);
-
-// Frees one WMesh record (wmesh_release.cpp, where the type is complete).
-void DestroyWMesh(WMesh* record) noexcept;
