@@ -2,22 +2,17 @@
 // window's state, then the change tracker with its node event callback.
 // Unload runs the statics' destructors in reverse: tracker (unregisters the
 // callback), callback object, login state, then the registries.
-#include "runtime/plugin_module.h"
-
 #include "nodes/change_tracker.h"
 #include "login/login_browser_host.h"
 #include "login/login_dialog_state.h"
 #include "login/main_thread_calls.h"
+#include "runtime/plugin_module.h"
 #include "runtime/returned_memory_registry.h"
 #include "settings.h"
 
-namespace {
-HMODULE pluginModule = nullptr;
-}
-
 BOOL APIENTRY DllMain(HMODULE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
-    pluginModule = module;
+    SetPluginModule(module);
     try {
       ostrivel::Settings::Get();  // settings are read once, at load
       ArmRegistryTeardown();
@@ -26,7 +21,7 @@ BOOL APIENTRY DllMain(HMODULE module, DWORD reason, LPVOID) {
     } catch (...) {
       return FALSE;  // nothing may leave the entry point into the loader
     }
-    DisableThreadLibraryCalls(pluginModule);
+    DisableThreadLibraryCalls(module);
   } else if (reason == DLL_PROCESS_DETACH) {
     // A window left open would call into code that is gone. (Once the browser framework has
     // started, the library is pinned and stays until the process ends.)
@@ -38,9 +33,3 @@ BOOL APIENTRY DllMain(HMODULE module, DWORD reason, LPVOID) {
 }
 
 WINHOST_DLL_ENTRY(DllMain)
-
-HMODULE GetPluginModule() { return pluginModule; }
-
-int GetPluginModuleFileName(wchar_t* buffer, int size) {
-  return static_cast<int>(GetModuleFileNameW(pluginModule, buffer, static_cast<DWORD>(size)));
-}
