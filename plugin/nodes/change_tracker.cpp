@@ -1,13 +1,12 @@
 #include "nodes/change_tracker.h"
 
-#include "nodes/ostrivel_callbacks.h"
-
 ChangeTracker& ChangeTracker::Instance() {
   static ChangeTracker tracker;
   return tracker;
 }
 
 ChangeTracker::ChangeTracker() : coreInterface(GetCOREInterface7()) {
+  OstrivelCallbacks::Instance().Feed(this);
   BaseInterface* callback = OstrivelCallbacks::Instance().GetInterface(OstrivelCallbacks::kId);
   callbackKey = GetISceneEventManager()->RegisterCallback(
       static_cast<INodeEventCallback*>(callback), FALSE, 0, FALSE);
@@ -17,6 +16,7 @@ ChangeTracker::ChangeTracker() : coreInterface(GetCOREInterface7()) {
 ChangeTracker::~ChangeTracker() {
   if (callbackKey != 0) GetISceneEventManager()->UnRegisterCallback(callbackKey);
   callbackKey = 0;
+  OstrivelCallbacks::Instance().Feed(nullptr);
 }
 
 ULONG ChangeTracker::Remember(INode* node) {

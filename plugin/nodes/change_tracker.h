@@ -7,12 +7,13 @@
 #include <unordered_map>
 
 #include "maxsdk.h"
+#include "nodes/ostrivel_callbacks.h"
 
 // Node handles, never node pointers: a deleted node may be freed (flushed from
 // the undo buffer) before a set is read, and a handle is safe to read anyway.
 using NodeSet = std::set<ULONG>;
 
-class ChangeTracker {
+class ChangeTracker final : public NodeEventSink {
  public:
   // The one tracker; the first call builds it and registers the node event
   // callback. Main thread only, like the events themselves.
@@ -21,18 +22,18 @@ class ChangeTracker {
   ChangeTracker(const ChangeTracker&) = delete;
   ChangeTracker& operator=(const ChangeTracker&) = delete;
 
-  void AddGeometryNode(INode* node);
+  void AddGeometryNode(INode* node) override;
   // The build's own rule: material_tracking.cpp (2023, only while tracking is
   // on), build2024/material_change_counters.cpp (2024, always, and counted).
-  void AddMaterialNode(INode* node);
-  void AddControllerNode(INode* node);
+  void AddMaterialNode(INode* node) override;
+  void AddControllerNode(INode* node) override;
   void RemoveGeometryNodes(NodeSet nodes);
   void RemoveMaterialNodes(NodeSet nodes);
   void RemoveControllerNodes(NodeSet nodes);
   // A deleted node leaves all three sets (and its 2024 counter). It is found
   // by the event key taken when it was added, since its key may no longer
   // resolve to it.
-  void ForgetNodeKey(AnimHandle key);
+  void ForgetNodeKey(AnimHandle key) override;
   NodeSet GeometryNodesSnapshot() const { return geometryChangedNodes; }
   NodeSet MaterialNodesSnapshot() const { return materialChangedNodes; }
   NodeSet ControllerNodesSnapshot() const { return controllerChangedNodes; }

@@ -1,7 +1,5 @@
 #include "nodes/ostrivel_callbacks.h"
 
-#include "nodes/change_tracker.h"
-
 OstrivelCallbacks& OstrivelCallbacks::Instance() {
   static OstrivelCallbacks callbacks;
   return callbacks;
@@ -27,20 +25,28 @@ void ForEachNode(NodeKeyTab& keys, Record record) {
 }  // namespace
 
 void OstrivelCallbacks::OnGeometry(NodeKeyTab& nodes) {
-  ForEachNode(nodes, [](INode* node) { ChangeTracker::Instance().AddGeometryNode(node); });
+  if (NodeEventSink* sink = Instance().sink_) {
+    ForEachNode(nodes, [sink](INode* node) { sink->AddGeometryNode(node); });
+  }
 }
 
 void OstrivelCallbacks::OnMaterial(NodeKeyTab& nodes) {
-  ForEachNode(nodes, [](INode* node) { ChangeTracker::Instance().AddMaterialNode(node); });
+  if (NodeEventSink* sink = Instance().sink_) {
+    ForEachNode(nodes, [sink](INode* node) { sink->AddMaterialNode(node); });
+  }
 }
 
 void OstrivelCallbacks::OnController(NodeKeyTab& nodes) {
-  ForEachNode(nodes, [](INode* node) { ChangeTracker::Instance().AddControllerNode(node); });
+  if (NodeEventSink* sink = Instance().sink_) {
+    ForEachNode(nodes, [sink](INode* node) { sink->AddControllerNode(node); });
+  }
 }
 
 // Not resolved: a node flushed from the undo buffer no longer resolves, and
 // the tracker knows its nodes by key.
 void OstrivelCallbacks::OnDeleted(NodeKeyTab& nodes) {
+  NodeEventSink* sink = Instance().sink_;
+  if (!sink) return;
   const int n = nodes.Count();
-  for (int i = 0; i < n; ++i) ChangeTracker::Instance().ForgetNodeKey(nodes[i]);
+  for (int i = 0; i < n; ++i) sink->ForgetNodeKey(nodes[i]);
 }

@@ -2,11 +2,27 @@
 // The node event callback that feeds the ChangeTracker.
 #include "maxsdk.h"
 
+// What the callback feeds; the ChangeTracker gives itself when it registers
+// the callback, so the callback knows no tracker.
+class NodeEventSink {
+ public:
+  virtual void AddGeometryNode(INode* node) = 0;
+  virtual void AddMaterialNode(INode* node) = 0;
+  virtual void AddControllerNode(INode* node) = 0;
+  virtual void ForgetNodeKey(AnimHandle key) = 0;
+
+ protected:
+  ~NodeEventSink() = default;
+};
+
 class OstrivelCallbacks : public INodeEventCallback {
  public:
   static constexpr Interface_ID kId{0x6a173454, 0x4b420bbc};
 
   static OstrivelCallbacks& Instance();
+
+  // The sink events go to from now on (null: none).
+  void Feed(NodeEventSink* sink) { sink_ = sink; }
 
   BaseInterface* GetInterface(Interface_ID id) override;
   Interface_ID GetID() override { return kId; }
@@ -31,4 +47,6 @@ class OstrivelCallbacks : public INodeEventCallback {
   static void OnMaterial(NodeKeyTab& nodes);
   static void OnController(NodeKeyTab& nodes);
   static void OnDeleted(NodeKeyTab& nodes);
+
+  NodeEventSink* sink_ = nullptr;
 };
