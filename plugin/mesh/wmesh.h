@@ -1,40 +1,21 @@
 #pragma once
-// The record kept for every (sub-)mesh handed to the scripting side: either
-// six compressed array texts (FillWMeshText) or, in the 2023 build, counts,
-// bounds, Draco bytes and their hash (EncodeDraco, SetHash, ComputeBounds in
-// wmesh_draco.cpp). The 2024 record holds the eight texts only.
-#include <cstdint>
+// The record kept for every (sub-)mesh handed to the scripting side: six
+// compressed array texts (FillWMeshText), the material id and the timing log;
+// in the 2023 build also counts, bounds, Draco bytes and their hash
+// (wmesh_draco.h). The 2024 build never sees Draco's headers.
 #include <string>
 
 #include "maxsdk.h"
 
-// The 2024 build compiles without Draco's headers.
-#ifndef OSTRIVEL_MAX_2024
-#include <draco/core/encoder_buffer.h>
-
-#include "draco/draco_mesh_encoder.h"
-#endif
-
 class MaxMesh;
-class ReturnedMemoryRegistry;
 
-class WMesh {
+// The texts every build's record holds.
+class WMeshTexts {
  public:
-  WMesh() = default;
-  ~WMesh() = default;
-  WMesh(const WMesh&) = delete;
-  WMesh& operator=(const WMesh&) = delete;
-
-#ifndef OSTRIVEL_MAX_2024
-  // Counts, material id, bounds and the Draco bytes of `mesh`; the two source
-  // pointers borrow the mesh's arrays for ComputeBounds. A mesh Draco cannot
-  // encode leaves `encoded` empty and sets `encodeFailed`.
-  void EncodeDraco(const MaxMesh& mesh);
-  // hash = MD5 of the Draco bytes followed by `text` (the stream identifier).
-  void SetHash(std::string text);
-  // The box of the vertices the triangles use; the source mesh must be alive.
-  void ComputeBounds();
-#endif
+  WMeshTexts() = default;
+  ~WMeshTexts() = default;
+  WMeshTexts(const WMeshTexts&) = delete;
+  WMeshTexts& operator=(const WMeshTexts&) = delete;
 
   std::string vertices;
   std::string vertexIndices;
@@ -44,24 +25,14 @@ class WMesh {
   std::string uvIndices;
   std::string materialId;
   std::string timingLog;
-#ifndef OSTRIVEL_MAX_2024
-  uint64_t vertexFloatCount = 0;
-  uint64_t normalFloatCount = 0;
-  uint64_t uvFloatCount = 0;
-  uint64_t triangleCount = 0;
-  const float* sourceVertices = nullptr;
-  const int* sourceVertexIndices = nullptr;
-  Box3 bounds;
-  draco::EncoderBuffer encoded;
-  // Set while an encode runs and kept when it fails.
-  bool encodeFailed = false;
-  std::string hash = "-1";
-
-  // The encode failed or no hash was made: nothing about the part can be asked
-  // of the service, stored or reported held.
-  bool Failed() const { return encodeFailed || hash == "-1"; }
-#endif
 };
+
+#ifdef OSTRIVEL_MAX_2024
+// The 2024 record holds the eight texts only.
+class WMesh : public WMeshTexts {};
+#else
+#include "mesh/wmesh_draco.h"
+#endif
 
 // Sizes in bytes behind the report of FillWMeshText.
 struct WMeshStats {
@@ -90,19 +61,3 @@ bool CompressesOnPool(const WMeshStats& stats);
 
 // The six compressed texts, the material id and the timing log of `mesh`.
 void FillWMeshText(WMesh& record, const MaxMesh& mesh, WMeshStats& stats);
-
-#ifndef OSTRIVEL_MAX_2024
-// The mesh's six arrays as the Draco encoder takes them (borrowed).
-TriangleArrays TriangleArraysOf(const MaxMesh& mesh);
-
-// {"min":{"x":..,"y":..,"z":..},"max":{...}} with 4 decimals, no blanks.
-std::string BoundsToJson(const Box3& box);
-
-// A new record encoded from `mesh` and added to `registry` (WMeshManager).
-// Standard exceptions while filling are dropped; the record is still added.
-WMesh* MakeWMesh(ReturnedMemoryRegistry& registry, const MaxMesh& mesh);
-// As MakeWMesh, then hashed with the stream identifier and, when the mesh had
-// no box (a sub-mesh), bounded over its triangles' vertices.
-WMesh* MakeHashedWMesh(ReturnedMemoryRegistry& registry, const MaxMesh& mesh,
-                       const char* streamId);
-#endif

@@ -1,0 +1,56 @@
+#pragma once
+// The 2023 build's record: the texts of wmesh.h plus counts, material id,
+// bounds, the Draco bytes and their hash (wmesh_draco.cpp). Included through
+// wmesh.h only.
+#include <draco/core/encoder_buffer.h>
+
+#include <cstdint>
+#include <string>
+
+#include "draco/draco_mesh_encoder.h"
+#include "maxsdk.h"
+
+class MaxMesh;
+class ReturnedMemoryRegistry;
+
+class WMesh : public WMeshTexts {
+ public:
+  // Counts, material id, bounds and the Draco bytes of `mesh`; the two source
+  // pointers borrow the mesh's arrays for ComputeBounds. A mesh Draco cannot
+  // encode leaves `encoded` empty and sets `encodeFailed`.
+  void EncodeDraco(const MaxMesh& mesh);
+  // hash = MD5 of the Draco bytes followed by `text` (the stream identifier).
+  void SetHash(std::string text);
+  // The box of the vertices the triangles use; the source mesh must be alive.
+  void ComputeBounds();
+
+  uint64_t vertexFloatCount = 0;
+  uint64_t normalFloatCount = 0;
+  uint64_t uvFloatCount = 0;
+  uint64_t triangleCount = 0;
+  const float* sourceVertices = nullptr;
+  const int* sourceVertexIndices = nullptr;
+  Box3 bounds;
+  draco::EncoderBuffer encoded;
+  // Set while an encode runs and kept when it fails.
+  bool encodeFailed = false;
+  std::string hash = "-1";
+
+  // The encode failed or no hash was made: nothing about the part can be asked
+  // of the service, stored or reported held.
+  bool Failed() const { return encodeFailed || hash == "-1"; }
+};
+
+// The mesh's six arrays as the Draco encoder takes them (borrowed).
+TriangleArrays TriangleArraysOf(const MaxMesh& mesh);
+
+// {"min":{"x":..,"y":..,"z":..},"max":{...}} with 4 decimals, no blanks.
+std::string BoundsToJson(const Box3& box);
+
+// A new record encoded from `mesh` and added to `registry` (WMeshManager).
+// Standard exceptions while filling are dropped; the record is still added.
+WMesh* MakeWMesh(ReturnedMemoryRegistry& registry, const MaxMesh& mesh);
+// As MakeWMesh, then hashed with the stream identifier and, when the mesh had
+// no box (a sub-mesh), bounded over its triangles' vertices.
+WMesh* MakeHashedWMesh(ReturnedMemoryRegistry& registry, const MaxMesh& mesh,
+                       const char* streamId);
