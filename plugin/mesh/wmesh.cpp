@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <iomanip>
+#include <mutex>
+#include <new>
 #include <sstream>
 #include <string_view>
 
@@ -36,9 +41,47 @@ struct PooledText {
   bool started = false;
 };
 
-// The six compressions on a pool, then the base64 of all six in pieces on
-// another: only the slowest compression runs alone. Each task writes its own
-// text, or its own range of one; the pools' ends order all writes.
+// Tasks queued on the text pool and not yet ended, and the first failure to
+// queue one.
+struct PendingTasks {
+  std::mutex mutex;
+  std::condition_variable ended;
+  size_t count = 0;
+  std::exception_ptr failure;
+};
+
+// Queues `body` on `pool`, counted in `pending` until it has run. An exception
+// that escapes `body` is dropped, as the pool drops it.
+void Queue(ThreadPool& pool, PendingTasks& pending, std::function<void()> body) {
+  {
+    std::lock_guard lock(pending.mutex);
+    ++pending.count;
+  }
+  auto end = [&pending] {
+    std::lock_guard lock(pending.mutex);
+    if (--pending.count == 0) pending.ended.notify_all();
+  };
+  try {
+    pool.Enqueue([&pending, body = std::move(body), end] {
+      try {
+        body();
+      } catch (const std::bad_alloc&) {
+        std::lock_guard lock(pending.mutex);
+        if (!pending.failure) pending.failure = std::current_exception();
+      } catch (...) {
+      }
+      end();
+    });
+  } catch (...) {
+    end();
+    throw;
+  }
+}
+
+// The six compressions on one pool; each, when it ends, queues the base64 of
+// its own stream in pieces on the same pool, so only the slowest compression
+// runs alone. Each task writes its own text, or its own range of one; the wait
+// for the last task orders all writes.
 void CompressTextsOnPool(WMesh& record, const MaxMesh& mesh) {
   PooledText texts[] = {
       {mesh.vertices.get(), mesh.vertexFloatCount, &record.vertices, kFloatZipcError},
@@ -48,24 +91,28 @@ void CompressTextsOnPool(WMesh& record, const MaxMesh& mesh) {
       {mesh.uvIndices.get(), mesh.indexCount, &record.uvIndices, kIntZipcError},
       {mesh.normalIndices.get(), mesh.indexCount, &record.normalIndices, kIntZipcError},
   };
-  const size_t workers = ThreadPool::OnePerHardwareThread();
-  {
-    ThreadPool pool(workers);
-    for (PooledText& t : texts)
-      pool.Enqueue([&t] { t.started = StartZipc(t.values, t.count, t.stream, *t.text); });
-    pool.Enqueue([] {});
-  }
-  ThreadPool pool(workers);
+  PendingTasks pending;
+  ThreadPool pool(ThreadPool::OnePerHardwareThread());
   for (PooledText& t : texts) {
-    if (!t.started) {
-      *t.text = t.error;
-      continue;
-    }
-    for (size_t first = 0; first < t.stream.size; first += kBase64Piece) {
-      const size_t last = std::min(first + kBase64Piece, t.stream.size);
-      pool.Enqueue([&t, first, last] { WriteZipcBase64(t.stream, first, last, *t.text); });
-    }
+    Queue(pool, pending, [&t, &pool, &pending] {
+      try {
+        t.started = StartZipc(t.values, t.count, t.stream, *t.text);
+      } catch (...) {
+        t.started = false;
+      }
+      if (!t.started) {
+        *t.text = t.error;
+        return;
+      }
+      for (size_t first = 0; first < t.stream.size; first += kBase64Piece) {
+        const size_t last = std::min(first + kBase64Piece, t.stream.size);
+        Queue(pool, pending, [&t, first, last] { WriteZipcBase64(t.stream, first, last, *t.text); });
+      }
+    });
   }
+  std::unique_lock lock(pending.mutex);
+  pending.ended.wait(lock, [&pending] { return pending.count == 0; });
+  if (pending.failure) std::rethrow_exception(pending.failure);
 }
 
 }  // namespace
