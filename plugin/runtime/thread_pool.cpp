@@ -60,7 +60,8 @@ size_t ThreadPool::HardwareThreads() { return std::thread::hardware_concurrency(
 
 size_t ThreadPool::OnePerHardwareThread() { return std::max<size_t>(HardwareThreads(), 1); }
 
-size_t ThreadPool::LeavingTwoThreads() {
-  const size_t hw = HardwareThreads();
+size_t ThreadPool::LeavingTwoThreads() { return LeavingTwoThreads(HardwareThreads()); }
+
+size_t ThreadPool::LeavingTwoThreads(size_t hw) {
   return hw <= 2 ? 1 : hw - 2;
 }

@@ -38,8 +38,10 @@ class ThreadPool {
   static size_t HardwareThreads();
   // One worker per hardware thread, at least one.
   static size_t OnePerHardwareThread();
-  // Two hardware threads left to 3ds Max: hw - 2, or 1 when hw is at most 2.
+  // Two hardware threads left to 3ds Max: hw - 2, or 1 when hw is at most 2
+  // (hw: the platform's count, or the one given).
   static size_t LeavingTwoThreads();
+  static size_t LeavingTwoThreads(size_t hw);
 
  private:
   void WorkerLoop();

@@ -31,8 +31,7 @@ constexpr int kPutAttempts = 3;
 
 size_t PipelineThreadCount() {
   const unsigned forced = processorsForTesting.load();
-  const unsigned c = forced ? forced : std::thread::hardware_concurrency();
-  return c > 3 ? c - 2 : 1;
+  return forced ? ThreadPool::LeavingTwoThreads(forced) : ThreadPool::LeavingTwoThreads();
 }
 
 void SetProcessorCountForTesting(unsigned processors) { processorsForTesting = processors; }
