@@ -1,6 +1,7 @@
 #include "mesh/wmesh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -78,10 +79,10 @@ void Queue(ThreadPool& pool, PendingTasks& pending, std::function<void()> body) 
   }
 }
 
-// The six compressions on one pool; each, when it ends, queues the base64 of
-// its own stream in pieces on the same pool, so only the slowest compression
-// runs alone. Each task writes its own text, or its own range of one; the wait
-// for the last task orders all writes.
+// The six compressions on one pool; the last of them to end queues the base64
+// of all six in pieces on the same pool, so only the slowest compression runs
+// alone and no piece competes with it. Each task writes its own text, or its
+// own range of one; the wait for the last task orders all writes.
 void CompressTextsOnPool(WMesh& record, const MaxMesh& mesh) {
   PooledText texts[] = {
       {mesh.vertices.get(), mesh.vertexFloatCount, &record.vertices, kFloatZipcError},
@@ -92,22 +93,28 @@ void CompressTextsOnPool(WMesh& record, const MaxMesh& mesh) {
       {mesh.normalIndices.get(), mesh.indexCount, &record.normalIndices, kIntZipcError},
   };
   PendingTasks pending;
+  std::atomic<size_t> compressing{std::size(texts)};
   ThreadPool pool(ThreadPool::OnePerHardwareThread());
-  for (PooledText& t : texts) {
-    Queue(pool, pending, [&t, &pool, &pending] {
-      try {
-        t.started = StartZipc(t.values, t.count, t.stream, *t.text);
-      } catch (...) {
-        t.started = false;
-      }
+  auto queuePieces = [&texts, &pool, &pending] {
+    for (PooledText& t : texts) {
       if (!t.started) {
         *t.text = t.error;
-        return;
+        continue;
       }
       for (size_t first = 0; first < t.stream.size; first += kBase64Piece) {
         const size_t last = std::min(first + kBase64Piece, t.stream.size);
         Queue(pool, pending, [&t, first, last] { WriteZipcBase64(t.stream, first, last, *t.text); });
       }
+    }
+  };
+  for (PooledText& t : texts) {
+    Queue(pool, pending, [&t, &compressing, &queuePieces] {
+      try {
+        t.started = StartZipc(t.values, t.count, t.stream, *t.text);
+      } catch (...) {
+        t.started = false;
+      }
+      if (compressing.fetch_sub(1, std::memory_order_acq_rel) == 1) queuePieces();
     });
   }
   std::unique_lock lock(pending.mutex);
