@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "export_guard.h"
+#include "ostrivel_common_exports.h"
 #include "render_requests.h"
 #include "result_texts.h"
 #include "service_client.h"

@@ -9,8 +9,8 @@
 #include <future>
 #include <regex>
 
-#include "common_exports.h"
 #include "common_fixture.h"
+#include "ostrivel_common_exports.h"
 
 namespace testsupport {
 namespace {
@@ -46,35 +46,35 @@ std::string Skeleton(const std::string& doc, std::vector<std::string>* values) {
 
 TEST_F(GraphqlExports, SendsTheEightDocuments) {
   service().SetDefault({200, "{\"data\":{}}"});
-  Export<CreateStreamBranchFn>("CreateStreamBranch")(0, "s1", "main", "desc");
+  Export<decltype(CreateStreamBranch)>("CreateStreamBranch")(0, "s1", "main", "desc");
   EXPECT_EQ(LastDocument(),
             "mutation { branchCreate(branch: {streamId: \"s1\", name: \"main\", description: "
             "\"desc\"}) }");
-  EXPECT_EQ(Take(Export<CreateStreamBranchCommitFn>("CreateStreamBranchCommit")(
+  EXPECT_EQ(Take(Export<decltype(CreateStreamBranchCommit)>("CreateStreamBranchCommit")(
                 0, "s1", "main", "obj", "msg", "max", "t1  t2", -1)),
             "{\"data\":{}}");
   EXPECT_EQ(LastDocument(),
             "mutation { commitCreate(commit: {streamId: \"s1\", branchName: \"main\", objectId: "
             "\"obj\", message: \"msg\", sourceApplication: \"max\", taskIds: "
             "[\"t1\",\"\",\"t2\"], totalChildrenCount: -1}) }");
-  Export<CreateUserStreamFn>("CreateUserStream")(0, "n", "d");
+  Export<decltype(CreateUserStream)>("CreateUserStream")(0, "n", "d");
   EXPECT_EQ(LastDocument(), "mutation { streamCreate(stream: {name: \"n\", description: \"d\"}) }");
-  Export<DeleteStreamBranchFn>("DeleteStreamBranch")(0, "s1", "b1");
+  Export<decltype(DeleteStreamBranch)>("DeleteStreamBranch")(0, "s1", "b1");
   EXPECT_EQ(LastDocument(), "mutation { branchDelete(branch: {streamId: \"s1\", id: \"b1\"}) }");
-  Export<DeleteUserStreamFn>("DeleteUserStream")(0, "s9");
+  Export<decltype(DeleteUserStream)>("DeleteUserStream")(0, "s9");
   EXPECT_EQ(LastDocument(), "mutation { streamDelete(id: \"s9\") }");
-  Take(Export<GetStreamBranchByTypeFn>("GetStreamBranchByType")(0, "s1", 3));
+  Take(Export<decltype(GetStreamBranchByType)>("GetStreamBranchByType")(0, "s1", 3));
   EXPECT_EQ(LastDocument(),
             "{ stream(id: \"s1\") { branchByType(type: 3) { id name type description createdAt } "
             "} }");
 
   const std::time_t before = std::time(nullptr);
-  Take(Export<GetStreamBranchesFn>("GetStreamBranches")(0, "s1", 0));
+  Take(Export<decltype(GetStreamBranches)>("GetStreamBranches")(0, "s1", 0));
   std::vector<std::string> values;
   EXPECT_EQ(Skeleton(LastDocument(), &values),
             "{ stream(id: $) { id name description createdAt updatedAt branches(limit: 0, cursor: "
             "$) { totalCount cursor items { id name description createdAt } } } }");
-  Take(Export<GetUserStreamsFn>("GetUserStreams")(0, 25));
+  Take(Export<decltype(GetUserStreams)>("GetUserStreams")(0, 25));
   const std::time_t after = std::time(nullptr);
   EXPECT_EQ(Skeleton(LastDocument(), &values),
             "{ user { id email name createdAt streams(limit: 25, cursor: $) { totalCount cursor "
@@ -106,15 +106,15 @@ TEST_F(GraphqlExports, HostileTextsStayValues) {
   const std::string hostile[] = {"quote\" }) { evil", "back\\slash\\", "{braces}", "line\nbreak\r",
                                  "tab\there", "\xE4\xB8\xAD\xE6\x96\x87 \xC3\xA9", "\"", "$",
                                  "\\\"\\n"};
-  Export<CreateStreamBranchFn>("CreateStreamBranch")(0, "s", "n", "d");
+  Export<decltype(CreateStreamBranch)>("CreateStreamBranch")(0, "s", "n", "d");
   const std::string shape = Skeleton(LastDocument(), nullptr);
   for (const auto& h : hostile) {
-    Export<CreateStreamBranchFn>("CreateStreamBranch")(0, h.c_str(), h.c_str(), h.c_str());
+    Export<decltype(CreateStreamBranch)>("CreateStreamBranch")(0, h.c_str(), h.c_str(), h.c_str());
     std::vector<std::string> values;
     EXPECT_EQ(Skeleton(LastDocument(), &values), shape) << h;
     EXPECT_EQ(values, (std::vector<std::string>{h, h, h}));
   }
-  Take(Export<CreateStreamBranchCommitFn>("CreateStreamBranchCommit")(
+  Take(Export<decltype(CreateStreamBranchCommit)>("CreateStreamBranchCommit")(
       0, "s", "b", "o", "m\"}", "a", "x\"] y\tz", 1));
   std::vector<std::string> values;
   Skeleton(LastDocument(), &values);
@@ -123,16 +123,16 @@ TEST_F(GraphqlExports, HostileTextsStayValues) {
 
 TEST_F(GraphqlExports, InvalidUtf8SendsNothing) {
   const char* bad = "bad \xC3(";
-  EXPECT_EQ(Take(Export<CreateStreamBranchCommitFn>("CreateStreamBranchCommit")(
+  EXPECT_EQ(Take(Export<decltype(CreateStreamBranchCommit)>("CreateStreamBranchCommit")(
                 0, "s", "b", "o", bad, "a", "", 0)),
             "");
-  EXPECT_EQ(Take(Export<CreateStreamBranchCommitFn>("CreateStreamBranchCommit")(
+  EXPECT_EQ(Take(Export<decltype(CreateStreamBranchCommit)>("CreateStreamBranchCommit")(
                 0, "s", "b", "o", "m", "a", "t1 \xFF", 0)),
             "");
-  Export<CreateUserStreamFn>("CreateUserStream")(0, bad, "d");
-  Export<DeleteUserStreamFn>("DeleteUserStream")(0, bad);
-  EXPECT_EQ(Take(Export<GetStreamBranchesFn>("GetStreamBranches")(0, bad, 1)), "");
-  EXPECT_EQ(Take(Export<GetStreamBranchByTypeFn>("GetStreamBranchByType")(0, bad, 1)), "");
+  Export<decltype(CreateUserStream)>("CreateUserStream")(0, bad, "d");
+  Export<decltype(DeleteUserStream)>("DeleteUserStream")(0, bad);
+  EXPECT_EQ(Take(Export<decltype(GetStreamBranches)>("GetStreamBranches")(0, bad, 1)), "");
+  EXPECT_EQ(Take(Export<decltype(GetStreamBranchByType)>("GetStreamBranchByType")(0, bad, 1)), "");
   EXPECT_TRUE(service().Requests().empty());
 }
 
@@ -150,7 +150,7 @@ TEST_F(GraphqlExports, ResultTextsFollowTheSuccessRule) {
   };
   for (const auto& c : cases) {
     service().Script("POST", "/ostrivel/graphql", {c.reply});
-    EXPECT_EQ(Take(Export<GetUserStreamsFn>("GetUserStreams")(0, 1)), c.expected)
+    EXPECT_EQ(Take(Export<decltype(GetUserStreams)>("GetUserStreams")(0, 1)), c.expected)
         << c.reply.status;
   }
 }
@@ -158,7 +158,7 @@ TEST_F(GraphqlExports, ResultTextsFollowTheSuccessRule) {
 TEST_F(GraphqlExports, RedirectIsFollowed) {
   service().Script("POST", "/ostrivel/graphql", {{302, "", "text/plain", "/moved"}});
   service().Script("POST", "/moved", {{200, "{\"moved\":true}"}});
-  EXPECT_EQ(Take(Export<GetUserStreamsFn>("GetUserStreams")(0, 1)), "{\"moved\":true}");
+  EXPECT_EQ(Take(Export<decltype(GetUserStreams)>("GetUserStreams")(0, 1)), "{\"moved\":true}");
   EXPECT_EQ(service().RequestsTo("/moved").size(), 1u);
 }
 
@@ -168,15 +168,15 @@ TEST_F(GraphqlExports, EnvironmentSelectsHost) {
                                         {-1, Host::Production}, {7, Host::Production}};
   for (const auto& [env, host] : cases) {
     ServiceWorld::Get().ResetAll();
-    Take(Export<GetUserStreamsFn>("GetUserStreams")(env, 1));
+    Take(Export<decltype(GetUserStreams)>("GetUserStreams")(env, 1));
     for (Host h : {Host::Production, Host::Beta, Host::Test})
       EXPECT_EQ(service(h).Requests().size(), h == host ? 1u : 0u) << env;
   }
 }
 
 TEST_F(GraphqlExports, EveryRequestOpensItsOwnConnection) {
-  Take(Export<GetUserStreamsFn>("GetUserStreams")(0, 1));
-  Take(Export<GetUserStreamsFn>("GetUserStreams")(0, 1));
+  Take(Export<decltype(GetUserStreams)>("GetUserStreams")(0, 1));
+  Take(Export<decltype(GetUserStreams)>("GetUserStreams")(0, 1));
   auto reqs = service().Requests();
   ASSERT_EQ(reqs.size(), 2u);
   EXPECT_NE(reqs[0].remotePort, reqs[1].remotePort);
@@ -186,7 +186,7 @@ TEST_F(GraphqlExports, EveryRequestOpensItsOwnConnection) {
 TEST_F(GraphqlExports, NoCookieFileSendsEmptyHeader) {
   tree->RemoveCookieFile();
   testing::internal::CaptureStdout();
-  Export<DeleteUserStreamFn>("DeleteUserStream")(0, "s");
+  Export<decltype(DeleteUserStream)>("DeleteUserStream")(0, "s");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "cookie file not found, 请先登录\n");
   auto reqs = service().Requests();
   ASSERT_EQ(reqs.size(), 1u);
@@ -196,11 +196,11 @@ TEST_F(GraphqlExports, NoCookieFileSendsEmptyHeader) {
 
 TEST_F(GraphqlExports, CookieIsReadAfreshAndNeverPrinted) {
   testing::internal::CaptureStdout();
-  Export<DeleteUserStreamFn>("DeleteUserStream")(0, "s");
+  Export<decltype(DeleteUserStream)>("DeleteUserStream")(0, "s");
   tree->WriteCookieFile(CookieRecord("a", "1", ".ostrivel.example") +
                         CookieRecord("x", "9", ".other.example") +
                         CookieRecord("b", "", "www.ostrivel.example"));
-  Export<DeleteUserStreamFn>("DeleteUserStream")(0, "s");
+  Export<decltype(DeleteUserStream)>("DeleteUserStream")(0, "s");
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out.find("s3cr3t"), std::string::npos);
   auto reqs = service().Requests();
@@ -241,7 +241,7 @@ TEST_F(GraphqlExports, CookieFileFollowsTheWholeDataFolderName) {
     if (c.decoy) writeCookie(base / c.decoy, "wrong");
     lib = std::make_unique<LoadedLibrary>(bin / "ostrivel_common.so");
     testing::internal::CaptureStdout();
-    Export<DeleteUserStreamFn>("DeleteUserStream")(0, "s");
+    Export<decltype(DeleteUserStream)>("DeleteUserStream")(0, "s");
     const std::string out = testing::internal::GetCapturedStdout();
     const auto reqs = service().Requests();
     ASSERT_EQ(reqs.size(), 1u);
@@ -251,24 +251,24 @@ TEST_F(GraphqlExports, CookieFileFollowsTheWholeDataFolderName) {
 }
 
 TEST_F(GraphqlExports, NullTextsReadAsEmpty) {
-  Export<CreateStreamBranchFn>("CreateStreamBranch")(0, nullptr, nullptr, nullptr);
+  Export<decltype(CreateStreamBranch)>("CreateStreamBranch")(0, nullptr, nullptr, nullptr);
   EXPECT_EQ(LastDocument(),
             "mutation { branchCreate(branch: {streamId: \"\", name: \"\", description: \"\"}) }");
-  Take(Export<CreateStreamBranchCommitFn>("CreateStreamBranchCommit")(
+  Take(Export<decltype(CreateStreamBranchCommit)>("CreateStreamBranchCommit")(
       0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0));
   EXPECT_NE(LastDocument().find("taskIds: []"), std::string::npos);
-  Take(Export<GetStreamBranchesFn>("GetStreamBranches")(0, nullptr, 1));
-  Take(Export<GetStreamBranchByTypeFn>("GetStreamBranchByType")(0, nullptr, 1));
-  Export<DeleteStreamBranchFn>("DeleteStreamBranch")(0, nullptr, nullptr);
-  Export<DeleteUserStreamFn>("DeleteUserStream")(0, nullptr);
-  Export<CreateUserStreamFn>("CreateUserStream")(0, nullptr, nullptr);
+  Take(Export<decltype(GetStreamBranches)>("GetStreamBranches")(0, nullptr, 1));
+  Take(Export<decltype(GetStreamBranchByType)>("GetStreamBranchByType")(0, nullptr, 1));
+  Export<decltype(DeleteStreamBranch)>("DeleteStreamBranch")(0, nullptr, nullptr);
+  Export<decltype(DeleteUserStream)>("DeleteUserStream")(0, nullptr);
+  Export<decltype(CreateUserStream)>("CreateUserStream")(0, nullptr, nullptr);
   EXPECT_EQ(service().Requests().size(), 7u);
 }
 
 TEST_F(GraphqlExports, EveryCallReturnsANewBlock) {
   service().SetDefault({200, "same"});
-  char* a = Export<GetUserStreamsFn>("GetUserStreams")(0, 1);
-  char* b = Export<GetUserStreamsFn>("GetUserStreams")(0, 1);
+  char* a = Export<decltype(GetUserStreams)>("GetUserStreams")(0, 1);
+  char* b = Export<decltype(GetUserStreams)>("GetUserStreams")(0, 1);
   EXPECT_NE(a, b);
   EXPECT_STREQ(a, "same");
   EXPECT_STREQ(b, "same");
@@ -281,8 +281,8 @@ TEST_F(CommonLibTest, UntrustedCertificateFailsLikeNoHost) {
   setenv("OSTRIVEL_HOST_PRODUCTION", impostor.host().c_str(), 1);
   Reload();
   setenv("OSTRIVEL_HOST_PRODUCTION", service().host().c_str(), 1);
-  EXPECT_EQ(Take(Export<GetUserStreamsFn>("GetUserStreams")(0, 1)), "");
-  EXPECT_STREQ(Export<SendRenderCommitFn>("SendRenderCommit")(0, "c"), "Failed");
+  EXPECT_EQ(Take(Export<decltype(GetUserStreams)>("GetUserStreams")(0, 1)), "");
+  EXPECT_STREQ(Export<decltype(SendRenderCommit)>("SendRenderCommit")(0, "c"), "Failed");
   EXPECT_TRUE(impostor.Requests().empty());
 }
 
@@ -294,7 +294,7 @@ TEST_F(CommonLibTest, TheServersNameIsCheckedInItsAlternativeNamesOnly) {
     setenv("OSTRIVEL_HOST_PRODUCTION", named.host(c.host).c_str(), 1);
     Reload();
     setenv("OSTRIVEL_HOST_PRODUCTION", service().host().c_str(), 1);
-    EXPECT_EQ(Take(Export<GetUserStreamsFn>("GetUserStreams")(0, 1)), c.accepted ? "{\"data\":{}}" : "");
+    EXPECT_EQ(Take(Export<decltype(GetUserStreams)>("GetUserStreams")(0, 1)), c.accepted ? "{\"data\":{}}" : "");
     EXPECT_EQ(named.Requests().size(), c.accepted ? 1u : 0u);
   }
 }
@@ -308,8 +308,8 @@ TEST_F(CommonLibTest, RefusedConnectionFailsAtOnce) {
   setenv("OSTRIVEL_HOST_PRODUCTION", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
   Reload();
   setenv("OSTRIVEL_HOST_PRODUCTION", service().host().c_str(), 1);
-  EXPECT_EQ(Take(Export<GetUserAccountNameFn>("GetUserAccountName")(0)), "");
-  EXPECT_EQ(Take(Export<CreateStreamBranchCommitFn>("CreateStreamBranchCommit")(
+  EXPECT_EQ(Take(Export<decltype(GetUserAccountName)>("GetUserAccountName")(0)), "");
+  EXPECT_EQ(Take(Export<decltype(CreateStreamBranchCommit)>("CreateStreamBranchCommit")(
                 0, "s", "b", "o", "m", "a", "", 0)),
             "");
 }
@@ -326,7 +326,7 @@ TEST_F(CommonLibTest, ReadTimeoutComesFromSettings) {
     res.set_content("late", "text/plain");
     return true;
   });
-  EXPECT_EQ(Take(Export<GetUserStreamsFn>("GetUserStreams")(0, 1)), "");
+  EXPECT_EQ(Take(Export<decltype(GetUserStreams)>("GetUserStreams")(0, 1)), "");
   callOver.set_value();
   EXPECT_EQ(service().RequestsTo("/ostrivel/graphql").size(), 1u);
 }
@@ -364,7 +364,7 @@ TEST_F(RenderExports, OpenRenderViewerOutcomes) {
   for (const auto& c : cases) {
     ServiceWorld::Get().ResetAll();
     service().Script("POST", "/ostrivel/getRenderDesign", {c.reply});
-    EXPECT_STREQ(Export<OpenRenderViewerFn>("OpenRenderViewer")(0, 1, "s 1", "b&2"), c.result)
+    EXPECT_STREQ(Export<decltype(OpenRenderViewer)>("OpenRenderViewer")(0, 1, "s 1", "b&2"), c.result)
         << c.name;
     auto urls = ServiceWorld::Get().OpenedUrls(c.url.empty() ? 0 : 1);
     if (c.url.empty()) {
@@ -389,13 +389,13 @@ TEST_F(RenderExports, LinkTypeChoosesPage) {
       {-1, "/pub/tool/render/instant-design-render?renderdesignid="}};
   for (const auto& [linkType, page] : cases) {
     ServiceWorld::Get().ResetAll();
-    Export<OpenBrowserFn>("OpenBrowser")(1, linkType, "x'y", -3, 0);
+    Export<decltype(OpenBrowser)>("OpenBrowser")(1, linkType, "x'y", -3, 0);
     auto urls = ServiceWorld::Get().OpenedUrls(1);
     ASSERT_EQ(urls.size(), 1u);
     EXPECT_EQ(urls[0], "https://" + service(Host::Beta).host() + page + "x'y&biztypeid=-3&scenarioid=0");
   }
   ServiceWorld::Get().ResetAll();
-  Export<OpenBrowserFn>("OpenBrowser")(2, 1, nullptr, 0, 0);
+  Export<decltype(OpenBrowser)>("OpenBrowser")(2, 1, nullptr, 0, 0);
   EXPECT_EQ(ServiceWorld::Get().OpenedUrls(1).size(), 1u);
 }
 
@@ -415,7 +415,7 @@ TEST_F(RenderExports, AccountNameOutcomes) {
   };
   for (const auto& [reply, expected] : cases) {
     service().Script("POST", "/api/info/global", {reply});
-    EXPECT_EQ(Take(Export<GetUserAccountNameFn>("GetUserAccountName")(0)), expected) << reply.body;
+    EXPECT_EQ(Take(Export<decltype(GetUserAccountName)>("GetUserAccountName")(0)), expected) << reply.body;
   }
   auto reqs = service().RequestsTo("/api/info/global");
   EXPECT_EQ(reqs.back().body, "");
@@ -432,18 +432,18 @@ TEST_F(RenderExports, SendRenderCommitOutcomes) {
   };
   for (const auto& [reply, expected] : cases) {
     service().Script("POST", "/ostrivel/render", {reply});
-    EXPECT_STREQ(Export<SendRenderCommitFn>("SendRenderCommit")(0, "c 1&x"), expected) << reply.body;
+    EXPECT_STREQ(Export<decltype(SendRenderCommit)>("SendRenderCommit")(0, "c 1&x"), expected) << reply.body;
   }
   auto reqs = service().RequestsTo("/ostrivel/render");
   EXPECT_EQ(reqs.back().body, "commitId=c%201%26x");
   EXPECT_EQ(reqs.back().Header("Content-Type"), "application/x-www-form-urlencoded");
   service().Script("POST", "/ostrivel/render", {{200, R"({"d":true})"}});
-  EXPECT_STREQ(Export<SendRenderCommitFn>("SendRenderCommit")(0, nullptr), "Success");
+  EXPECT_STREQ(Export<decltype(SendRenderCommit)>("SendRenderCommit")(0, nullptr), "Success");
   EXPECT_EQ(service().RequestsTo("/ostrivel/render").back().body, "commitId=");
 }
 
 TEST_F(CommonLibTest, CosTestDoesNothing) {
-  Export<CosTestFn>("CosTest")();
+  Export<decltype(CosTest)>("CosTest")();
   EXPECT_TRUE(service().Requests().empty());
 }
 

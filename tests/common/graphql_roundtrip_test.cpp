@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "common_exports.h"
 #include "common_fixture.h"
 #include "graphql_service.h"
+#include "ostrivel_common_exports.h"
 
 namespace testsupport {
 namespace {
@@ -25,21 +25,21 @@ class GraphqlRoundTrip : public CommonLibTest {
 };
 
 TEST_F(GraphqlRoundTrip, StreamBranchCommitLifecycle) {
-  Export<CreateUserStreamFn>("CreateUserStream")(0, "Tower \"A\"", "line\nbreak");
-  json streams = Call(Export<GetUserStreamsFn>("GetUserStreams")(0, 10));
+  Export<decltype(CreateUserStream)>("CreateUserStream")(0, "Tower \"A\"", "line\nbreak");
+  json streams = Call(Export<decltype(GetUserStreams)>("GetUserStreams")(0, 10));
   const json& items = streams["data"]["user"]["streams"]["items"];
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0]["name"], "Tower \"A\"");
   EXPECT_EQ(items[0]["description"], "line\nbreak");
   const std::string streamId = items[0]["id"];
 
-  Export<CreateStreamBranchFn>("CreateStreamBranch")(0, streamId.c_str(), "design", "d");
-  json branches = Call(Export<GetStreamBranchesFn>("GetStreamBranches")(0, streamId.c_str(), 10));
+  Export<decltype(CreateStreamBranch)>("CreateStreamBranch")(0, streamId.c_str(), "design", "d");
+  json branches = Call(Export<decltype(GetStreamBranches)>("GetStreamBranches")(0, streamId.c_str(), 10));
   const json& list = branches["data"]["stream"]["branches"];
   EXPECT_EQ(list["totalCount"], 2);
   EXPECT_EQ(list["items"][1]["name"], "design");
 
-  json commit = Call(Export<CreateStreamBranchCommitFn>("CreateStreamBranchCommit")(
+  json commit = Call(Export<decltype(CreateStreamBranchCommit)>("CreateStreamBranchCommit")(
       0, streamId.c_str(), "design", "obj-1", "first", "3dsmax", "t1 t2", 4));
   EXPECT_TRUE(commit["data"]["commitCreate"].is_string());
   const auto commits = graphql.Commits();
@@ -48,20 +48,20 @@ TEST_F(GraphqlRoundTrip, StreamBranchCommitLifecycle) {
   EXPECT_EQ(commits[0].taskIds, (std::vector<std::string>{"t1", "t2"}));
   EXPECT_EQ(commits[0].totalChildrenCount, 4);
 
-  json byType = Call(Export<GetStreamBranchByTypeFn>("GetStreamBranchByType")(0, streamId.c_str(), 0));
+  json byType = Call(Export<decltype(GetStreamBranchByType)>("GetStreamBranchByType")(0, streamId.c_str(), 0));
   EXPECT_EQ(byType["data"]["stream"]["branchByType"]["name"], "main");
 
   const std::string branchId = list["items"][1]["id"];
-  Export<DeleteStreamBranchFn>("DeleteStreamBranch")(0, streamId.c_str(), branchId.c_str());
-  branches = Call(Export<GetStreamBranchesFn>("GetStreamBranches")(0, streamId.c_str(), 10));
+  Export<decltype(DeleteStreamBranch)>("DeleteStreamBranch")(0, streamId.c_str(), branchId.c_str());
+  branches = Call(Export<decltype(GetStreamBranches)>("GetStreamBranches")(0, streamId.c_str(), 10));
   EXPECT_EQ(branches["data"]["stream"]["branches"]["totalCount"], 1);
 
-  Export<DeleteUserStreamFn>("DeleteUserStream")(0, streamId.c_str());
+  Export<decltype(DeleteUserStream)>("DeleteUserStream")(0, streamId.c_str());
   EXPECT_EQ(graphql.StreamCount(), 0u);
 }
 
 TEST_F(GraphqlRoundTrip, ServiceErrorsComeBackAsReplyText) {
-  json reply = Call(Export<CreateStreamBranchCommitFn>("CreateStreamBranchCommit")(
+  json reply = Call(Export<decltype(CreateStreamBranchCommit)>("CreateStreamBranchCommit")(
       0, "no-such-stream", "main", "o", "m", "a", "", 0));
   EXPECT_TRUE(reply.contains("errors"));
 }

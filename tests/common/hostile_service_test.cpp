@@ -14,8 +14,8 @@
 #include <mutex>
 #include <thread>
 
-#include "common_exports.h"
 #include "common_fixture.h"
+#include "ostrivel_common_exports.h"
 
 namespace testsupport {
 namespace {
@@ -23,7 +23,7 @@ namespace {
 class HostileService : public CommonLibTest {
  protected:
   std::string Diff() {
-    return Take(Export<GetDiffFromServerFn>("GetDiffFromServer")(0, "s", "a"));
+    return Take(Export<decltype(GetDiffFromServer)>("GetDiffFromServer")(0, "s", "a"));
   }
   size_t RequestCount() {
     size_t n = 0;
@@ -80,7 +80,7 @@ TEST_F(HostileService, EchoedCookieDoesNotComeBack) {
   const std::string text = Diff();
   EXPECT_EQ(text, R"({"cookie":"***","sid":"***"})");
   service().Script("POST", "/ostrivel/graphql", {{200, R"({"data":"short=v1 s3cr3t-session"})"}});
-  const std::string streams = Take(Export<GetUserStreamsFn>("GetUserStreams")(0, 1));
+  const std::string streams = Take(Export<decltype(GetUserStreams)>("GetUserStreams")(0, 1));
   EXPECT_EQ(streams.find("s3cr3t"), std::string::npos) << streams;
   EXPECT_EQ(streams.find("short=v1"), std::string::npos) << streams;
 }
@@ -90,7 +90,7 @@ TEST_F(HostileService, ControlCharactersInTheCookieSendNothing) {
     ServiceWorld::Get().ResetAll();
     tree->WriteCookieFile(CookieRecord("sid", value, ".ostrivel.example"));
     EXPECT_EQ(Diff(), "Error: 0");
-    EXPECT_EQ(Take(Export<GetUserStreamsFn>("GetUserStreams")(0, 1)), "");
+    EXPECT_EQ(Take(Export<decltype(GetUserStreams)>("GetUserStreams")(0, 1)), "");
     EXPECT_EQ(RequestCount(), 0u);
   }
 }
@@ -152,7 +152,7 @@ TEST_F(HostileService, OpenerRunsOnItsOwnWithoutTheHostsDescriptors) {
   // A descriptor of the host without close-on-exec.
   const int leaked = dup2(open("/dev/null", O_RDONLY), 200);
   ASSERT_EQ(leaked, 200);
-  Export<OpenBrowserFn>("OpenBrowser")(0, 1, "rd", 1, 2);
+  Export<decltype(OpenBrowser)>("OpenBrowser")(0, 1, "rd", 1, 2);
   // Returned while the opener still waits.
   close(leaked);
   fs::remove(dir / "hold-opener");

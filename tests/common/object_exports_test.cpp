@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "common_exports.h"
 #include "object_fixture.h"
+#include "ostrivel_common_exports.h"
 
 namespace testsupport {
 namespace {
@@ -31,14 +31,14 @@ std::string ReadFile(const fs::path& path) {
 class ObjectExports : public ObjectLibTest {
  protected:
   std::string Diff(int env, const char* streamId, const char* ids) {
-    return Take(Export<GetDiffFromServerFn>("GetDiffFromServer")(env, streamId, ids));
+    return Take(Export<decltype(GetDiffFromServer)>("GetDiffFromServer")(env, streamId, ids));
   }
   std::string Status(int env, const char* ids) {
-    return Take(Export<GetUploadDataStatusFn>("GetUploadDataStatus")(env, ids));
+    return Take(Export<decltype(GetUploadDataStatus)>("GetUploadDataStatus")(env, ids));
   }
   std::string Upload(int env, const char* streamId, const std::string& data, int async,
                      int branchType = 0) {
-    return Take(Export<UploadDataToServerFn>("UploadDataToServer")(
+    return Take(Export<decltype(UploadDataToServer)>("UploadDataToServer")(
         env, streamId, data.data(), static_cast<int>(data.size()), async, branchType));
   }
   // Everything the three hosts and the store received.
@@ -214,18 +214,18 @@ TEST_F(ObjectExports, SmallBlocksGoWhole) {
   // A null block of length 0 is empty; one with a length is refused.
   ServiceWorld::Get().ResetAll();
   ObjectWorld::Get().Reset();
-  EXPECT_EQ(json::parse(Take(Export<UploadDataToServerFn>("UploadDataToServer")(
+  EXPECT_EQ(json::parse(Take(Export<decltype(UploadDataToServer)>("UploadDataToServer")(
                              0, nullptr, nullptr, 0, 0, 0)))
                 .at("bytes"),
             0);
   EXPECT_EQ(service().RequestsTo("/ostrivel/objects")[0].Query(), "streamId=&branchType=0");
-  EXPECT_EQ(Take(Export<UploadDataToServerFn>("UploadDataToServer")(0, "s", nullptr, 4, 0, 0)),
+  EXPECT_EQ(Take(Export<decltype(UploadDataToServer)>("UploadDataToServer")(0, "s", nullptr, 4, 0, 0)),
             "Error: Exception");
 }
 
 TEST_F(ObjectExports, NegativeLengthSendsNothing) {
   for (int length : {-1, -2147483647 - 1}) {
-    EXPECT_EQ(Take(Export<UploadDataToServerFn>("UploadDataToServer")(0, "s", "abc", length, 0, 0)),
+    EXPECT_EQ(Take(Export<decltype(UploadDataToServer)>("UploadDataToServer")(0, "s", "abc", length, 0, 0)),
               "Error: Exception");
   }
   EXPECT_EQ(RequestCount(), 0u);
@@ -443,7 +443,7 @@ TEST_F(ObjectExports, TheStoresNameIsCheckedInItsAlternativeNamesOnly) {
 
 TEST_F(ObjectExports, StreamFactoriesComeAndGo) {
   auto& opener = Poco::URIStreamOpener::defaultOpener();
-  auto unregister = Export<UnregisterHTTPStreamFactoryFn>("UnregisterHTTPStreamFactory");
+  auto unregister = Export<decltype(UnregisterHTTPStreamFactory)>("UnregisterHTTPStreamFactory");
   // Before any upload of this library, and twice: nothing to report.
   unregister();
   unregister();
