@@ -2,6 +2,7 @@
 // touch the material set, and the set's exports never touch the counters.
 #include "nodes/change_tracker.h"
 #include "nodes/node_sets.h"
+#include "runtime/max_ostrivel_exports.h"
 #include "runtime/plugin_export.h"
 
 using ostrivel::GuardedExport;

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "login/login_dialog_state.h"
+#include "runtime/max_ostrivel_exports.h"
 #include "runtime/plugin_export.h"
 
 OSTRIVEL_EXPORT const char* GetUserCookie(int environment) {

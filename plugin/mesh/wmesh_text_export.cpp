@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "mesh/max_mesh.h"
+#include "runtime/max_ostrivel_exports.h"
 #include "runtime/plugin_export.h"
 #include "mesh/result_table.h"
 #include "runtime/returned_memory_registry.h"

@@ -1,6 +1,7 @@
 // The changed-node exports: read, count and clear the tracker's three sets.
 #include "nodes/change_tracker.h"
 #include "nodes/node_sets.h"
+#include "runtime/max_ostrivel_exports.h"
 #include "runtime/plugin_export.h"
 
 using ostrivel::GuardedExport;

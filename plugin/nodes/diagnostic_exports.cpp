@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "maxsdk.h"
+#include "runtime/max_ostrivel_exports.h"
 #include "runtime/plugin_export.h"
 
 using ostrivel::GuardedExport;

@@ -1,6 +1,7 @@
 // Material changes in the 2023 build: recorded only while the scripting side
 // leaves material tracking switched on.
 #include "nodes/change_tracker.h"
+#include "runtime/max_ostrivel_exports.h"
 #include "runtime/plugin_export.h"
 
 void ChangeTracker::AddMaterialNode(INode* node) {

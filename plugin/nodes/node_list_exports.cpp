@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "nodes/change_tracker.h"
+#include "runtime/max_ostrivel_exports.h"
 #include "runtime/plugin_export.h"
 #include "runtime/returned_memory_registry.h"
 

@@ -1,5 +1,6 @@
 #include "nodes/vray_export.h"
 
+#include "runtime/max_ostrivel_exports.h"
 #include "runtime/plugin_export.h"
 
 const wchar_t* const kVRayExportFormat =

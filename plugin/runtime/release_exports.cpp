@@ -1,4 +1,5 @@
 // The two release exports of the returned-memory registries.
+#include "runtime/max_ostrivel_exports.h"
 #include "runtime/plugin_export.h"
 #include "runtime/returned_memory_registry.h"
 

@@ -1,6 +1,7 @@
 // The texture export: every path re-encoded on a pool, one record per path.
 #include <algorithm>
 
+#include "runtime/max_ostrivel_exports.h"
 #include "runtime/plugin_export.h"
 #include "runtime/returned_memory_registry.h"
 #include "textures/texture_reencode.h"

@@ -11,6 +11,7 @@
 #include "cos_upload.h"
 #include "export_guard.h"
 #include "mesh/max_mesh.h"
+#include "runtime/max_ostrivel_exports.h"
 #include "runtime/plugin_export.h"
 #include "runtime/returned_memory_registry.h"
 #include "service_client.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/max_ostrivel_exports.h"
 #include "runtime/plugin_export.h"
 #include "mesh/max_mesh.h"
 #include "nodes/node_sets.h"

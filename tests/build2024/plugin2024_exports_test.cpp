@@ -12,22 +12,37 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "bpy_tree.h"
 #include "maxhost_control.h"
 #include "maxsdk.h"
 #include "mesh_scene.h"
+#include "runtime/max_ostrivel_exports.h"
 #include "zipc_decode.h"
 
 namespace testsupport {
 namespace {
 
-using HandleArrayFn = int**();
-using CountFn = int*();
-using VoidFn = void();
-using EditFn = void(int delta, int count, unsigned int* handles);
-using Table = char***;
+// The exports of one kind share their type: the handle arrays, their counts
+// and the clears of whole sets are bound by name through it.
+template <class Fn, class... Same>
+constexpr bool kOneType = (std::is_same_v<Fn, Same> && ...);
+using HandleArrayFn = decltype(GetGeometryChangedNodes);
+using CountFn = decltype(GetGeometryChangedNodesCount);
+using ClearAllFn = decltype(ClearAllGeometryChangedNodes);
+using EditFn = decltype(ostrivel_editMaterialChangedNodes);
+static_assert(kOneType<HandleArrayFn, decltype(GetMaterialChangedNodes),
+                       decltype(GetControllerChangedNodes),
+                       decltype(ostrivel_GetMaterialChangedNodes)>);
+static_assert(kOneType<CountFn, decltype(GetMaterialChangedNodesCount),
+                       decltype(GetControllerChangedNodesCount),
+                       decltype(ostrivel_GetMaterialChangedNodesCount)>);
+static_assert(kOneType<ClearAllFn, decltype(ClearAllMaterialChangedNodes),
+                       decltype(ClearAllControllerChangedNodes),
+                       decltype(ostrivel_ClearAllMaterialChangedNodes)>);
+using Table = decltype(GetWMeshFromNode(0));
 
 fs::path PluginPath() { return BuildBin() / "max_ostrivel_2024.so"; }
 
@@ -41,7 +56,7 @@ class Plugin2024 : public ::testing::Test {
     lib_ = std::make_unique<LoadedLibrary>(PluginPath());
   }
   void TearDown() override {
-    if (lib_) Export<VoidFn>("ReleaseAllMemory")();
+    if (lib_) Export<decltype(ReleaseAllMemory)>("ReleaseAllMemory")();
     lib_.reset();
     unsetenv("OSTRIVEL_MESH_DEBUG_FILE");
     MaxHost_Reset();
@@ -77,7 +92,9 @@ class Plugin2024 : public ::testing::Test {
     MaxHost_FireNodeEvent(event, handles.data(), static_cast<int>(handles.size()));
   }
 
-  Table FromNode(unsigned int handle) { return Export<Table(ULONG)>("GetWMeshFromNode")(handle); }
+  Table FromNode(unsigned int handle) {
+    return Export<decltype(GetWMeshFromNode)>("GetWMeshFromNode")(handle);
+  }
   // Header and rows of a table, slots as texts.
   static std::vector<std::vector<std::string>> Rows(Table table) {
     std::vector<std::vector<std::string>> rows;
@@ -145,8 +162,8 @@ TEST_F(Plugin2024, CountersFollowEventsEditsAndClears) {
   };
   for (const Case& c : cases) {
     MaxHost_Reset();
-    Export<VoidFn>("ostrivel_ClearAllMaterialChangedNodes")();
-    Export<VoidFn>("ClearAllMaterialChangedNodes")();
+    Export<ClearAllFn>("ostrivel_ClearAllMaterialChangedNodes")();
+    Export<ClearAllFn>("ClearAllMaterialChangedNodes")();
     const unsigned int a = scenetest::AddNode(scenetest::Box(), "a");
     const unsigned int b = scenetest::AddNode(scenetest::Box(), "b");
     bool eventSeen = false;
@@ -156,8 +173,8 @@ TEST_F(Plugin2024, CountersFollowEventsEditsAndClears) {
         case EditA: Edit(s.delta, {a}); break;
         case EditAA: Edit(s.delta, {a, a}); break;
         case EditAB: Edit(s.delta, {a, b}); break;
-        case ClearCounters: Export<VoidFn>("ostrivel_ClearAllMaterialChangedNodes")(); break;
-        case ClearSet: Export<VoidFn>("ClearAllMaterialChangedNodes")(); eventSeen = false; break;
+        case ClearCounters: Export<ClearAllFn>("ostrivel_ClearAllMaterialChangedNodes")(); break;
+        case ClearSet: Export<ClearAllFn>("ClearAllMaterialChangedNodes")(); eventSeen = false; break;
       }
     }
     const std::vector<int> reported = CounterNodes();
@@ -208,7 +225,7 @@ TEST_F(Plugin2024, DeletedNodeLeavesTheCounters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Export<VoidFn>("ostrivel_ClearAllMaterialChangedNodes")();
+    Export<ClearAllFn>("ostrivel_ClearAllMaterialChangedNodes")();
     const unsigned int keep = scenetest::AddNode(scenetest::Box(), "keep");
     const unsigned int gone = scenetest::AddNode(scenetest::Box(), "gone");
     if (c.byEvent) {
@@ -216,7 +233,7 @@ TEST_F(Plugin2024, DeletedNodeLeavesTheCounters) {
     } else {
       Edit(-1, {keep, gone});
     }
-    if (c.clearSetFirst) Export<VoidFn>("ClearAllMaterialChangedNodes")();
+    if (c.clearSetFirst) Export<ClearAllFn>("ClearAllMaterialChangedNodes")();
     ASSERT_EQ(c.remove(gone), 1);
     scenetest::AddNode(scenetest::Box(), "fresh");  // may take the freed address
     EXPECT_EQ(CounterNodes(), std::vector<int>{static_cast<int>(keep)});
@@ -242,7 +259,7 @@ TEST_F(Plugin2024, EventKindsAndTheMissingSwitch) {
   for (const Case& c : cases) {
     MaxHost_Reset();
     for (const char* kind : {"Geometry", "Material", "Controller"}) {
-      Export<VoidFn>(("ClearAll" + std::string(kind) + "ChangedNodes").c_str())();
+      Export<ClearAllFn>(("ClearAll" + std::string(kind) + "ChangedNodes").c_str())();
     }
     const unsigned int node = scenetest::AddNode(scenetest::Box(), "n");
     Fire(c.event, {node});
@@ -260,7 +277,7 @@ TEST_F(Plugin2024, GetAllNodesListsHiddenNodes) {
   const unsigned int hidden = scenetest::AddNode(scenetest::Box(), "hidden");
   const unsigned int c = scenetest::AddNode(scenetest::Box(), "c");
   MaxHost_SetHidden(hidden, 1);
-  const unsigned int* block = Export<unsigned int*()>("GetAllNodes")();
+  const unsigned int* block = Export<decltype(GetAllNodes)>("GetAllNodes")();
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(std::vector<unsigned int>(block, block + 4),
             (std::vector<unsigned int>{3, a, hidden, c}));

@@ -9,14 +9,13 @@
 
 #include "maxhost_control.h"
 #include "object_fixture.h"
+#include "runtime/max_ostrivel_exports.h"
 #include "scene_builder.h"
 
 namespace testsupport {
 namespace {
 
 using nlohmann::json;
-using UploadFn = char**** (const int*, int, int, const char*);
-using VoidFn = void();
 
 struct Row {
   std::string vertexFloats, uvFloats, normalFloats, triangles, materialId, key, hash, bounds;
@@ -47,7 +46,7 @@ class UploadExport : public ::testing::Test {
   ObjectStoreStandIn& store() { return ObjectWorld::Get().store(); }
 
   char**** Upload(std::vector<int> handles, const char* stream = "stream-1") {
-    return lib->Get<UploadFn>("GetWMeshFromHandlesWithUpload")(
+    return lib->Get<decltype(GetWMeshFromHandlesWithUpload)>("GetWMeshFromHandlesWithUpload")(
         handles.data(), static_cast<int>(handles.size()), 0, stream);
   }
   std::vector<Table> Read(char**** top, size_t count) {
@@ -124,8 +123,9 @@ TEST_F(UploadExport, CountZeroStillAsksTheDiffOnce) {
 }
 
 TEST_F(UploadExport, NegativeCountAndNullHandlesReturnEmptyArrays) {
-  EXPECT_NE(lib->Get<UploadFn>("GetWMeshFromHandlesWithUpload")(nullptr, -3, 0, "s"), nullptr);
-  EXPECT_NE(lib->Get<UploadFn>("GetWMeshFromHandlesWithUpload")(nullptr, 4, 0, nullptr), nullptr);
+  auto* upload = lib->Get<decltype(GetWMeshFromHandlesWithUpload)>("GetWMeshFromHandlesWithUpload");
+  EXPECT_NE(upload(nullptr, -3, 0, "s"), nullptr);
+  EXPECT_NE(upload(nullptr, 4, 0, nullptr), nullptr);
 }
 
 TEST_F(UploadExport, SameHandleTwiceGivesTwoEqualTables) {
@@ -259,12 +259,12 @@ TEST_F(UploadExport, MultiMaterialPartsAreSeparateObjects) {
 TEST_F(UploadExport, ReleaseAllMemoryKeepsTheTopArray) {
   const int a = static_cast<int>(ScaledCube("a", 1));
   char**** top = Upload({a});
-  lib->Get<VoidFn>("ReleaseAllMemory")();
+  lib->Get<decltype(ReleaseAllMemory)>("ReleaseAllMemory")();
   // The top array lives until unload; reading its entry (a freed table's
   // address) is allowed, following it is not.
   char*** volatile entry = top[0];
   (void)entry;
-  lib->Get<VoidFn>("ReleaseWMeshManagerMemmory")();
+  lib->Get<decltype(ReleaseWMeshManagerMemmory)>("ReleaseWMeshManagerMemmory")();
 }
 
 // Extracted on a pool thread: a part Draco cannot encode is not asked about,

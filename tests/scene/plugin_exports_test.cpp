@@ -7,21 +7,35 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "bpy_tree.h"
 #include "maxhost_control.h"
 #include "maxsdk.h"
+#include "runtime/max_ostrivel_exports.h"
 #include "scene_builder.h"
 
 namespace testsupport {
 namespace {
 
-using HandleArrayFn = int**();
-using CountFn = int*();
-using ClearFn = void(int, unsigned int*);
-using VoidFn = void();
-using HandleListFn = unsigned int*();
+// The exports of one kind share their type: the tables of names below bind through it.
+template <class Fn, class... Same>
+constexpr bool kOneType = (std::is_same_v<Fn, Same> && ...);
+using HandleArrayFn = decltype(GetGeometryChangedNodes);
+using CountFn = decltype(GetGeometryChangedNodesCount);
+using ClearFn = decltype(ClearGeometryChangedNodes);
+using ClearAllFn = decltype(ClearAllGeometryChangedNodes);
+using HandleListFn = decltype(GetAllNodes);
+static_assert(kOneType<HandleArrayFn, decltype(GetMaterialChangedNodes),
+                       decltype(GetControllerChangedNodes)>);
+static_assert(kOneType<CountFn, decltype(GetMaterialChangedNodesCount),
+                       decltype(GetControllerChangedNodesCount)>);
+static_assert(kOneType<ClearFn, decltype(ClearMaterialChangedNodes),
+                       decltype(ClearControllerChangedNodes)>);
+static_assert(kOneType<ClearAllFn, decltype(ClearAllMaterialChangedNodes),
+                       decltype(ClearAllControllerChangedNodes)>);
+static_assert(kOneType<HandleListFn, decltype(GetSelectedNodes)>);
 
 enum class Set { Geometry, Material, Controller };
 const char* const kGetNames[] = {"GetGeometryChangedNodes", "GetMaterialChangedNodes",
@@ -44,7 +58,7 @@ class PluginExports : public ::testing::Test {
     lib_ = std::make_unique<LoadedLibrary>(PluginPath());
   }
   void TearDown() override {
-    if (lib_) Export<VoidFn>("ReleaseAllMemory")();
+    if (lib_) Export<decltype(ReleaseAllMemory)>("ReleaseAllMemory")();
     lib_.reset();
     MaxHost_Reset();
   }
@@ -109,7 +123,7 @@ TEST_F(PluginExports, EachEventKindFillsItsOwnSet) {
   };
   for (const Case& c : cases) {
     MaxHost_Reset();
-    for (const char* name : kClearAllNames) Export<VoidFn>(name)();
+    for (const char* name : kClearAllNames) Export<ClearAllFn>(name)();
     const unsigned int node = CubeNode("n");
     ASSERT_EQ(node, 1u);
     Fire(c.event, {node});
@@ -146,7 +160,7 @@ TEST_F(PluginExports, EmptySetsGiveARegisteredArrayAndZero) {
 
 TEST_F(PluginExports, MaterialEventsWhileTrackingIsOffAreLost) {
   const unsigned int a = CubeNode("a"), b = CubeNode("b");
-  auto setValid = Export<void(bool)>("SetMaterialUpdatedValid");
+  auto setValid = Export<decltype(SetMaterialUpdatedValid)>("SetMaterialUpdatedValid");
   setValid(false);
   Fire(MAXHOST_EVENT_MATERIAL_OTHER, {a});
   Fire(MAXHOST_EVENT_GEOMETRY_CHANGED, {a});  // other sets keep recording
@@ -170,7 +184,7 @@ TEST_F(PluginExports, SetMaterialUpdatedValidReadsOnlyTheLowByte) {
   };
   for (const Case& c : {Case{0, false}, Case{1, true}, Case{256, false}, Case{0x101, true},
                         Case{0x7f00, false}, Case{2, true}}) {
-    Export<VoidFn>("ClearAllMaterialChangedNodes")();
+    Export<ClearAllFn>("ClearAllMaterialChangedNodes")();
     setValid(c.value);
     Fire(MAXHOST_EVENT_MATERIAL_OTHER, {node});
     EXPECT_EQ(Changed(Set::Material).size(), c.records ? 1u : 0u) << "value " << c.value;
@@ -231,7 +245,7 @@ TEST_F(PluginExports, HostEditsAreRecordedWithoutFiringByHand) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const char* clearAll : kClearAllNames) Export<VoidFn>(clearAll)();
+    for (const char* clearAll : kClearAllNames) Export<ClearAllFn>(clearAll)();
     const unsigned int node = CubeNode("edited");
     ASSERT_EQ(c.edit(node), 1);
     for (Set s : {Set::Geometry, Set::Material, Set::Controller}) {
@@ -269,7 +283,7 @@ TEST_F(PluginExports, ClearAllEmptiesOnlyItsSet) {
     Fire(event, {a});
   }
   for (int s = 0; s < 3; ++s) {
-    Export<VoidFn>(kClearAllNames[s])();
+    Export<ClearAllFn>(kClearAllNames[s])();
     for (int t = 0; t < 3; ++t) EXPECT_EQ(Changed(static_cast<Set>(t)).size(), t > s ? 1u : 0u);
   }
 }
@@ -294,15 +308,15 @@ TEST_F(PluginExports, GetSelectedNodesListsTheSelectionInOrder) {
 }
 
 TEST_F(PluginExports, DiagnosticTexts) {
-  char** texts = Export<char**()>("GetDataTest")();
+  char** texts = Export<decltype(GetDataTest)>("GetDataTest")();
   ASSERT_NE(texts, nullptr);
   EXPECT_STREQ(texts[0], "the size of the float: 4");
   EXPECT_STREQ(texts[1], "the size of the point3: 12");
   EXPECT_STREQ(texts[2],
                "data getted: 0.00, 0.00, 0.00, 0.00, 1.00, 2.00, 1.00, 3.00, 2.00");
-  EXPECT_EQ(Export<char**()>("GetDataTest")(), texts);
+  EXPECT_EQ(Export<decltype(GetDataTest)>("GetDataTest")(), texts);
 
-  auto maxSdkTest = Export<const char*()>("MaxSDKTest");
+  auto maxSdkTest = Export<decltype(MaxSDKTest)>("MaxSDKTest");
   EXPECT_STREQ(maxSdkTest(), "None has been selected");
   std::vector<unsigned int> nodes;
   for (int i = 0; i < 3; ++i) nodes.push_back(CubeNode("n"));
@@ -313,13 +327,13 @@ TEST_F(PluginExports, DiagnosticTexts) {
 }
 
 TEST_F(PluginExports, ReleaseAllMemoryTwiceInARowAndOnAFreshLibrary) {
-  Export<VoidFn>("ReleaseAllMemory")();
-  Export<VoidFn>("ReleaseAllMemory")();
-  Export<VoidFn>("ReleaseWMeshManagerMemmory")();
+  Export<decltype(ReleaseAllMemory)>("ReleaseAllMemory")();
+  Export<decltype(ReleaseAllMemory)>("ReleaseAllMemory")();
+  Export<decltype(ReleaseWMeshManagerMemmory)>("ReleaseWMeshManagerMemmory")();
   const unsigned int a = CubeNode("a");
   Fire(MAXHOST_EVENT_GEOMETRY_CHANGED, {a});
   EXPECT_EQ(Changed(Set::Geometry), std::vector<int>{static_cast<int>(a)});
-  Export<VoidFn>("ReleaseAllMemory")();
+  Export<decltype(ReleaseAllMemory)>("ReleaseAllMemory")();
   // Releasing frees what was handed out, not what the tracker holds.
   EXPECT_EQ(Changed(Set::Geometry), std::vector<int>{static_cast<int>(a)});
 }

@@ -12,19 +12,9 @@
 #include "nodes/change_tracker.h"
 #include "maxhost_control.h"
 #include "maxsdk.h"
+#include "runtime/max_ostrivel_exports.h"
 #include "runtime/returned_memory_registry.h"
 #include "scene_builder.h"
-
-extern "C" {
-void ReleaseAllMemory();
-void ReleaseWMeshManagerMemmory();
-int* GetGeometryChangedNodesCount();
-int* GetMaterialChangedNodesCount();
-int* GetControllerChangedNodesCount();
-int** GetGeometryChangedNodes();
-unsigned int* GetAllNodes();
-unsigned int* GetSelectedNodes();
-}
 
 namespace {
 

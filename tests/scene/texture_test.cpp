@@ -16,6 +16,7 @@
 #include "bpy_tree.h"
 #include "maxhost_control.h"
 #include "text/md5_hex.h"
+#include "runtime/max_ostrivel_exports.h"
 #include "runtime/returned_memory_registry.h"
 #include "textures/texture_reencode.h"
 #include "nodes/vray_export.h"
@@ -28,18 +29,10 @@ extern "C" __attribute__((visibility("default"))) const char* __tsan_default_sup
 }
 #endif
 
-extern "C" {
-TextureRecord** ProcessTextures(char** paths, int count, const char* suffix);
-void ExportVRayMaterials(const wchar_t* path);
-void ReleaseAllMemory();
-}
-
 namespace testsupport {
 namespace {
 
-using ProcessTexturesFn = TextureRecord**(char**, int, const char*);
-using ExportVRayFn = void(const wchar_t*);
-using VoidFn = void();
+using ProcessTexturesFn = decltype(ProcessTextures);
 
 const char kSuffix[] = "stream-42";
 
@@ -402,18 +395,18 @@ TEST_F(TextureExports, ReleaseAllMemoryLeavesTheStringsUntilUnload) {
   const std::string base64 = kept.base64;
   ASSERT_FALSE(base64.empty());
 
-  lib_->Get<VoidFn>("ReleaseAllMemory")();
+  lib_->Get<decltype(ReleaseAllMemory)>("ReleaseAllMemory")();
   // The records are gone; the strings they pointed to are not.
   EXPECT_STREQ(kept.path, path.c_str());
   EXPECT_STREQ(kept.ext, ".png");
   EXPECT_EQ(kept.md5, Md5Hex(base64 + kSuffix));
   EXPECT_EQ(kept.base64, base64);
-  lib_->Get<VoidFn>("ReleaseAllMemory")();
+  lib_->Get<decltype(ReleaseAllMemory)>("ReleaseAllMemory")();
   lib_->Close();  // frees them; the leak check of the sanitizer pass sees none left
 }
 
 TEST_F(TextureExports, ExportVRayMaterialsRunsNothing) {
-  ExportVRayFn* exportMaterials = lib_->Get<ExportVRayFn>("ExportVRayMaterials");
+  auto* exportMaterials = lib_->Get<decltype(ExportVRayMaterials)>("ExportVRayMaterials");
   for (const wchar_t* path : {L"C:\\out\\m.vrscene", L"\")\nshellLaunch \"x\" \"\"\n(\"", L"",
                               static_cast<const wchar_t*>(nullptr)}) {
     exportMaterials(path);

@@ -11,6 +11,7 @@
 #include "mesh/max_mesh.h"
 #include "mesh_scene.h"
 #include "mesh_service.h"
+#include "runtime/max_ostrivel_exports.h"
 #include "runtime/returned_memory_registry.h"
 #include "service_client.h"
 #include "text.h"
@@ -20,10 +21,6 @@
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #endif
-
-extern "C" WMeshTable GetWMeshFromNode(ULONG handle);
-extern "C" void ReleaseWMeshManagerMemmory();
-extern "C" void ReleaseAllMemory();
 
 namespace {
 

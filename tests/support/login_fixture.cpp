@@ -89,9 +89,9 @@ void LoginTest::SetUp() {
   root = session->root;
   bin = session->bin;
   projectFolder = session->projectFolder;
-  GetUserCookie = plugin->Get<const char*(int)>("GetUserCookie");
-  ShowLoginDialog = plugin->Get<uint64_t()>("ShowLoginDialog");
-  HelloWorld = plugin->Get<const char*()>("hello_world");
+  GetUserCookie = plugin->Get<decltype(::GetUserCookie)>("GetUserCookie");
+  ShowLoginDialog = plugin->Get<decltype(::ShowLoginDialog)>("ShowLoginDialog");
+  HelloWorld = plugin->Get<decltype(::hello_world)>("hello_world");
   // Each test starts with no cookies, no cookie file and nothing recorded.
   std::error_code error;
   fs::remove_all(bin.parent_path() / "temp_data", error);

@@ -13,6 +13,7 @@
 
 #include "bpy_tree.h"
 #include "browser_fixture.h"
+#include "runtime/max_ostrivel_exports.h"
 
 namespace testsupport {
 
@@ -60,9 +61,9 @@ class LoginTest : public ::testing::Test {
   std::string dataFolder = "bpy_ostrivel";
   fs::path base, root, bin;
 
-  const char* (*GetUserCookie)(int) = nullptr;
-  uint64_t (*ShowLoginDialog)() = nullptr;
-  const char* (*HelloWorld)() = nullptr;
+  decltype(&::GetUserCookie) GetUserCookie = nullptr;
+  decltype(&::ShowLoginDialog) ShowLoginDialog = nullptr;
+  decltype(&::hello_world) HelloWorld = nullptr;
 
   // Production, beta, test host.
   PageServer* hosts[3] = {};
