@@ -25,7 +25,7 @@ HMODULE ThisProgram() { return WinhostModuleOf(reinterpret_cast<const void*>(&Th
 // The plug-in library, loaded once: the module whose resources the product reads.
 HMODULE PluginModule() {
   static auto* lib = new LoadedLibrary(BuildBin() / "max_ostrivel_2023.so");
-  return WinhostModuleOf(reinterpret_cast<const void*>(lib->Get<void()>("ReleaseAllMemory")));
+  return WinhostModuleOf(dlsym(lib->handle(), "ReleaseAllMemory"));
 }
 
 // LoadStringW into a buffer of `size`, as UTF-8; the count it returned in `count`.
