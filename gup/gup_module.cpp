@@ -3,6 +3,7 @@
 
 #include "maxsdk.h"
 #include "ostrivel_class_desc.h"
+#include "ostrivel_gup_exports.h"
 #include "resource_ids.h"
 
 #define GUP_EXPORT extern "C" __attribute__((visibility("default")))

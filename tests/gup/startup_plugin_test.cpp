@@ -11,6 +11,7 @@
 #include "bpy_tree.h"
 #include "maxhost_control.h"
 #include "maxsdk.h"
+#include "ostrivel_gup_exports.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ class StartupPlugin : public ::testing::Test {
   static ClassDesc* ClassDescOf(const path& gup) {
     void* module = dlopen(gup.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (!module) return nullptr;
-    auto* libClassDesc = reinterpret_cast<ClassDesc* (*)(int)>(dlsym(module, "LibClassDesc"));
+    auto* libClassDesc = reinterpret_cast<decltype(&LibClassDesc)>(dlsym(module, "LibClassDesc"));
     dlclose(module);
     return libClassDesc ? libClassDesc(0) : nullptr;
   }
@@ -74,10 +75,11 @@ class StartupPlugin : public ::testing::Test {
 TEST_F(StartupPlugin, ExportsAndClassDescriptor) {
   for (const auto& [year, version] : {std::pair{2023, kSdk2023}, std::pair{2024, kSdk2024}}) {
     testsupport::LoadedLibrary gup(CopyOfGup("plugins", year));
-    EXPECT_EQ(gup.Get<ULONG()>("LibVersion")(), version) << year;
-    EXPECT_EQ(gup.Get<int()>("LibNumberClasses")(), 1);
-    EXPECT_EQ(std::wstring(gup.Get<const MCHAR*()>("LibDescription")()), L"连接Halvory与3ds Max");
-    auto* libClassDesc = gup.Get<ClassDesc*(int)>("LibClassDesc");
+    EXPECT_EQ(gup.Get<decltype(LibVersion)>("LibVersion")(), version) << year;
+    EXPECT_EQ(gup.Get<decltype(LibNumberClasses)>("LibNumberClasses")(), 1);
+    EXPECT_EQ(std::wstring(gup.Get<decltype(LibDescription)>("LibDescription")()),
+              L"连接Halvory与3ds Max");
+    auto* libClassDesc = gup.Get<decltype(LibClassDesc)>("LibClassDesc");
     EXPECT_EQ(libClassDesc(1), nullptr);
     EXPECT_EQ(libClassDesc(-1), nullptr);
     ClassDesc* desc = libClassDesc(0);
