@@ -23,7 +23,7 @@ class ChangeTracker final : public NodeEventSink {
   ChangeTracker& operator=(const ChangeTracker&) = delete;
 
   void AddGeometryNode(INode* node) override;
-  // The build's own rule: material_tracking.cpp (2023, only while tracking is
+  // The build's own rule: material_tracking_2023.cpp (2023, only while tracking is
   // on), build2024/material_change_counters.cpp (2024, always, and counted).
   void AddMaterialNode(INode* node) override;
   void AddControllerNode(INode* node) override;
