@@ -1,9 +1,12 @@
 // Material changes in the 2024 build: always recorded in the material set, and
 // counted down per node beside it; the scripting side edits the counters.
+#include "build2024/material_change_counters.h"
+
 #include <cstdint>
 #include <limits>
+#include <unordered_map>
 
-#include "nodes/change_tracker.h"
+#include "nodes/material_rule.h"
 
 namespace {
 
@@ -16,37 +19,55 @@ int32_t AddSaturated(int32_t counter, int32_t delta) {
   return static_cast<int32_t>(sum);
 }
 
-}  // namespace
+class MaterialChangeCounters final : public MaterialRule {
+ public:
+  bool RecordsMaterialNodes() const override { return true; }
+  void AddMaterialNode(ULONG handle) override {
+    int32_t& counter = counters[handle];
+    counter = AddSaturated(counter, -1);
+  }
+  void ForgetHandle(ULONG handle) override { counters.erase(handle); }
+  bool HoldsNodes() const override { return !counters.empty(); }
 
-void ChangeTracker::AddMaterialNode(INode* node) {
-  Add(materialChangedNodes, node);
-  int32_t& counter = materialChangeCounters[node->GetHandle()];
-  counter = AddSaturated(counter, -1);
+  std::unordered_map<ULONG, int32_t> counters;  // by node handle
+};
+
+MaterialChangeCounters& Counters() {
+  static MaterialChangeCounters counters;
+  return counters;
 }
 
-void ChangeTracker::EditMaterialChangeCounters(int delta, NodeSet nodes) {
+}  // namespace
+
+MaterialRule& BuildMaterialRule() { return Counters(); }
+
+void EditMaterialChangeCounters(int delta, NodeSet nodes) {
+  ChangeTracker& tracker = ChangeTracker::Instance();
+  auto& counters = Counters().counters;
   for (ULONG handle : nodes) {
-    INode* node = coreInterface->GetINodeByHandle(handle);
+    INode* node = tracker.CoreInterface()->GetINodeByHandle(handle);
     if (!node) continue;
     if (delta == 0) {
-      materialChangeCounters.erase(handle);
+      counters.erase(handle);
     } else {
-      int32_t& counter = materialChangeCounters[Remember(node)];
+      int32_t& counter = counters[tracker.Remember(node)];
       counter = AddSaturated(counter, delta);
     }
   }
-  ForgetKeysOnceEmpty();
+  tracker.ForgetKeysOnceEmpty();
 }
 
-NodeSet ChangeTracker::CollectCounterChangedNodes() const {
+NodeSet CollectCounterChangedNodes() {
+  ChangeTracker::Instance();
   NodeSet nodes;
-  for (const auto& [handle, counter] : materialChangeCounters) {
+  for (const auto& [handle, counter] : Counters().counters) {
     if (counter < 0) nodes.insert(handle);
   }
   return nodes;
 }
 
-void ChangeTracker::ClearMaterialChangeCounters() {
-  materialChangeCounters.clear();
-  ForgetKeysOnceEmpty();
+void ClearMaterialChangeCounters() {
+  ChangeTracker& tracker = ChangeTracker::Instance();
+  Counters().counters.clear();
+  tracker.ForgetKeysOnceEmpty();
 }

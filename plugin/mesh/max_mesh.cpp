@@ -50,11 +50,7 @@ TriObject* TriObjectFromNode(INode* node) {
   return static_cast<TriObject*>(converted);
 }
 
-#ifdef OSTRIVEL_MAX_2024
-MaxMesh::MaxMesh(INode* node) { GetNativeMesh(node); }
-#else
 MaxMesh::MaxMesh(INode* node) { loaded = GetNativeMesh(node); }
-#endif
 
 bool MaxMesh::GetNativeMesh(INode* node) {
 #ifndef OSTRIVEL_MAX_2024  // the 2024 build extracts on the caller's thread only
@@ -121,7 +117,7 @@ bool MaxMesh::GetNativeMesh(INode* node) {
 
   WriteTimingLine(timing, "Time to GetNativeMesh:   ", ElapsedSeconds(t0, last));
   timingText = timing.str();
-#ifndef OSTRIVEL_MAX_2024
+#ifndef OSTRIVEL_MAX_2024  // only the 2023 build's records carry bounds
   bounds = mesh.getBoundingBox(nullptr);
 #endif
   return true;

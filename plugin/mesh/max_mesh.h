@@ -56,7 +56,7 @@ class MaxMesh : public NativeMesh<INode> {
  public:
   // An empty mesh, to be filled in place (sub-mesh lists).
   MaxMesh() = default;
-  // Reads the node (not null); `loaded` (2023 build) tells whether it could.
+  // Reads the node (not null); `loaded` tells whether it could.
   explicit MaxMesh(INode* node);
   MaxMesh(MaxMesh&&) noexcept = default;
   MaxMesh& operator=(MaxMesh&&) noexcept = default;
@@ -67,10 +67,8 @@ class MaxMesh : public NativeMesh<INode> {
   // For a loaded mesh with isMultiMaterial set; `out` is replaced.
   bool GetSubMeshes(std::vector<MaxMesh>& out) const;
 
-#ifndef OSTRIVEL_MAX_2024
-  Box3 bounds;  // empty until read; stays empty in sub-meshes
+  Box3 bounds;  // empty until read (the 2023 build only); stays empty in sub-meshes
   bool loaded = false;
-#endif
   bool isMultiMaterial = false;
   int subMeshCount = 0;
   std::map<int, std::vector<int>> materialFaces;  // group key -> face indices

@@ -5,7 +5,8 @@ ChangeTracker& ChangeTracker::Instance() {
   return tracker;
 }
 
-ChangeTracker::ChangeTracker() : coreInterface(GetCOREInterface7()) {
+ChangeTracker::ChangeTracker()
+    : coreInterface(GetCOREInterface7()), materialRule(BuildMaterialRule()) {
   OstrivelCallbacks::Instance().Feed(this);
   BaseInterface* callback = OstrivelCallbacks::Instance().GetInterface(OstrivelCallbacks::kId);
   callbackKey = GetISceneEventManager()->RegisterCallback(
@@ -28,6 +29,12 @@ ULONG ChangeTracker::Remember(INode* node) {
 void ChangeTracker::Add(NodeSet& set, INode* node) { set.insert(Remember(node)); }
 
 void ChangeTracker::AddGeometryNode(INode* node) { Add(geometryChangedNodes, node); }
+
+void ChangeTracker::AddMaterialNode(INode* node) {
+  if (!materialRule.RecordsMaterialNodes()) return;
+  Add(materialChangedNodes, node);
+  materialRule.AddMaterialNode(node->GetHandle());
+}
 
 void ChangeTracker::AddControllerNode(INode* node) { Add(controllerChangedNodes, node); }
 
@@ -73,17 +80,14 @@ void ChangeTracker::ForgetNodeKey(AnimHandle key) {
   geometryChangedNodes.erase(it->second);
   materialChangedNodes.erase(it->second);
   controllerChangedNodes.erase(it->second);
-#ifdef OSTRIVEL_MAX_2024
-  materialChangeCounters.erase(it->second);
-#endif
+  materialRule.ForgetHandle(it->second);
   handleByKey.erase(it);
 }
 
-// The key map only serves nodes that are in a set; once all are empty it can go.
+// The key map only serves nodes that are in a set or the material rule; once
+// all are empty it can go.
 void ChangeTracker::ForgetKeysOnceEmpty() {
-#ifdef OSTRIVEL_MAX_2024
-  if (!materialChangeCounters.empty()) return;
-#endif
+  if (materialRule.HoldsNodes()) return;
   if (geometryChangedNodes.empty() && materialChangedNodes.empty() &&
       controllerChangedNodes.empty()) {
     handleByKey.clear();

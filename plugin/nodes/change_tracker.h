@@ -3,10 +3,10 @@
 // scripting side last cleared them, recorded from node events from the moment
 // the library is loaded.
 #include <set>
-#include <cstdint>
 #include <unordered_map>
 
 #include "maxsdk.h"
+#include "nodes/material_rule.h"
 #include "nodes/ostrivel_callbacks.h"
 
 // Node handles, never node pointers: a deleted node may be freed (flushed from
@@ -23,14 +23,14 @@ class ChangeTracker final : public NodeEventSink {
   ChangeTracker& operator=(const ChangeTracker&) = delete;
 
   void AddGeometryNode(INode* node) override;
-  // The build's own rule: material_tracking.cpp (2023, only while tracking is
-  // on), build2024/material_change_counters.cpp (2024, always, and counted).
+  // Into the material set when the build's rule (material_rule.h) records
+  // material nodes now, and then handed to the rule.
   void AddMaterialNode(INode* node) override;
   void AddControllerNode(INode* node) override;
   void RemoveGeometryNodes(NodeSet nodes);
   void RemoveMaterialNodes(NodeSet nodes);
   void RemoveControllerNodes(NodeSet nodes);
-  // A deleted node leaves all three sets (and its 2024 counter). It is found
+  // A deleted node leaves all three sets and the material rule. It is found
   // by the event key taken when it was added, since its key may no longer
   // resolve to it.
   void ForgetNodeKey(AnimHandle key) override;
@@ -40,36 +40,25 @@ class ChangeTracker final : public NodeEventSink {
   void ClearGeometryNodes();
   void ClearMaterialNodes();
   void ClearControllerNodes();
-#ifdef OSTRIVEL_MAX_2024
-  // Adds delta to each node's counter (created at 0), or erases it for delta
-  // 0; handles that name no node are skipped.
-  void EditMaterialChangeCounters(int delta, NodeSet nodes);
-  // The nodes whose counter is below zero.
-  NodeSet CollectCounterChangedNodes() const;
-  void ClearMaterialChangeCounters();
-#else
-  void SetMaterialTrackingEnabled(bool enabled) { materialTrackingEnabled = enabled; }
-#endif
 
   Interface7* CoreInterface() const { return coreInterface; }
 
+  // Also for a material rule that holds nodes of its own. Remember: the
+  // node's handle; its event key is kept so that its Deleted event finds it.
+  // ForgetKeysOnceEmpty: the key map goes once the sets and the rule are empty.
+  ULONG Remember(INode* node);
+  void ForgetKeysOnceEmpty();
+
  private:
   ChangeTracker();
-  // The node's handle; its event key is kept so that its Deleted event finds it.
-  ULONG Remember(INode* node);
   void Add(NodeSet& set, INode* node);
-  void ForgetKeysOnceEmpty();
 
   Interface7* coreInterface;
   ISceneEventManager::CallbackKey callbackKey = 0;
   NodeSet geometryChangedNodes;
   NodeSet materialChangedNodes;
   NodeSet controllerChangedNodes;
-#ifdef OSTRIVEL_MAX_2024
-  std::unordered_map<ULONG, int32_t> materialChangeCounters;  // by node handle
-#else
-  bool materialTrackingEnabled = true;
-#endif
-  // The nodes added since the sets (and counters) were last empty.
+  MaterialRule& materialRule;  // the build's, from BuildMaterialRule()
+  // The nodes added since the sets (and the material rule) were last empty.
   std::unordered_map<AnimHandle, ULONG> handleByKey;
 };

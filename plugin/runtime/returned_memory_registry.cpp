@@ -91,9 +91,12 @@ char* CopyTo(ReturnedMemoryRegistry& registry, const char* text) {
 }  // namespace
 
 ReturnedMemoryRegistry& StringRegistry() { return Registry(kStrings); }
+// Not in the 2024 build, whose check that no upload or texture code is linked
+// looks for these names; a call there fails to link.
 #ifndef OSTRIVEL_MAX_2024
 ReturnedMemoryRegistry& UploadTableRegistry() { return Registry(kUploadTables); }
 ReturnedMemoryRegistry& TextureStringRegistry() { return Registry(kTextureStrings); }
+char* CopyStringToTextureRegistry(const char* text) { return CopyTo(TextureStringRegistry(), text); }
 #endif
 ReturnedMemoryRegistry& ResultArrayRegistry() { return Registry(kResultArrays); }
 ReturnedMemoryRegistry& RowArrayRegistry() { return Registry(kRowArrays); }
@@ -104,9 +107,6 @@ ReturnedMemoryRegistry& IntBlockRegistry() { return Registry(kIntBlocks); }
 ReturnedMemoryRegistry& CountRegistry() { return Registry(kCounts); }
 
 char* CopyStringToRegistry(const char* text) { return CopyTo(StringRegistry(), text); }
-#ifndef OSTRIVEL_MAX_2024
-char* CopyStringToTextureRegistry(const char* text) { return CopyTo(TextureStringRegistry(), text); }
-#endif
 
 void ArmRegistryTeardown() {
   struct Teardown {

@@ -58,11 +58,12 @@ class ReturnedMemoryRegistry {
 //   IntBlockRegistry       new int[] / new unsigned[]: one-int blocks, handle lists
 //   CountRegistry          new int: the count exports' ints
 //   TextureStringRegistry  new char[]: texture record strings (unload only)
+// UploadTableRegistry and TextureStringRegistry (and CopyStringToTextureRegistry)
+// are defined in the 2023 build only: the 2024 build has no upload or texture
+// exports and links none of their code.
 ReturnedMemoryRegistry& StringRegistry();
-#ifndef OSTRIVEL_MAX_2024  // the 2024 build has no upload or texture exports
 ReturnedMemoryRegistry& UploadTableRegistry();
 ReturnedMemoryRegistry& TextureStringRegistry();
-#endif
 ReturnedMemoryRegistry& ResultArrayRegistry();
 ReturnedMemoryRegistry& RowArrayRegistry();
 ReturnedMemoryRegistry& WMeshManager();
@@ -73,9 +74,7 @@ ReturnedMemoryRegistry& CountRegistry();
 
 // A copy of `text` (not null) in StringRegistry / TextureStringRegistry.
 char* CopyStringToRegistry(const char* text);
-#ifndef OSTRIVEL_MAX_2024
 char* CopyStringToTextureRegistry(const char* text);
-#endif
 
 // Makes the registries outlive whatever is created after this call: the
 // library's entry point calls it first, so that its later statics (tracker,
