@@ -44,8 +44,10 @@ bool LoginBrowserHost::CreateLoginBrowser(HWND dialog, const std::wstring& url, 
   CefWindowInfo windowInfo;
   windowInfo.SetAsChild(dialog, CefRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
   CefBrowserSettings browserSettings;
-  return CefBrowserHost::CreateBrowser(windowInfo, handler.get(), url, browserSettings, nullptr, nullptr);
+  if (CefBrowserHost::CreateBrowser(windowInfo, handler.get(), url, browserSettings, nullptr, nullptr)) return true;
   // A refused handler dies with the local reference, leaving no current handler.
+  handler->StopBeingCurrent();
+  return false;
 }
 
 bool LoginBrowserHost::HasOpenLoginBrowser() {
@@ -54,7 +56,11 @@ bool LoginBrowserHost::HasOpenLoginBrowser() {
 }
 
 void LoginBrowserHost::CloseLoginBrowsers() {
-  if (const auto handler = SimpleHandler::Current()) handler->CloseBrowsers(true);
+  const auto handler = SimpleHandler::Current();
+  if (!handler) return;
+  // The dialog is done with its handler: the browsers hold it while they close.
+  handler->StopBeingCurrent();
+  handler->CloseBrowsers(true);
 }
 
 void LoginBrowserHost::ResizeLoginBrowsers(HWND dialog) {

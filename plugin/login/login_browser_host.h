@@ -14,7 +14,8 @@ class LoginBrowserHost {
   static bool CreateLoginBrowser(HWND dialog, const std::wstring& url, LoginDialogState* state);
   // A current handler, not closing, with its first browser still open.
   static bool HasOpenLoginBrowser();
-  // Closes the current handler's browsers, those still being created too (as they arrive).
+  // Closes the current handler's browsers, those still being created too (as they arrive); the
+  // handler is current no more.
   static void CloseLoginBrowsers();
   static void ResizeLoginBrowsers(HWND dialog);
 

@@ -5,8 +5,9 @@
 
 namespace {
 
+// The current handler, held: only the slot's owner, under the lock, takes references from it.
 std::mutex currentMutex;
-SimpleHandler* current = nullptr;
+CefRefPtr<SimpleHandler> current;
 
 constexpr char kAnswerName[] = "setLastError";
 constexpr wchar_t kInvalidPlugin[] = L"Invalid plugin";
@@ -15,35 +16,30 @@ constexpr wchar_t kInvalidPlugin[] = L"Invalid plugin";
 
 SimpleHandler::SimpleHandler(bool viewsMode, LoginDialogState* dialogState)
     : viewsMode_(viewsMode), dialogState_(dialogState) {
+  CefRefPtr<SimpleHandler> older;  // let go after the lock: its last release may end it
   std::lock_guard lock(currentMutex);
+  older.swap(current);
   current = this;
 }
 
-SimpleHandler::~SimpleHandler() {
-  // Only while it is still current: a newer handler, of a newer dialog, stays current.
-  std::lock_guard lock(currentMutex);
-  if (current == this) current = nullptr;
-}
-
-bool SimpleHandler::Release() const {
-  if (refCount_.fetch_sub(1, std::memory_order_acq_rel) != 1) return false;
-  delete this;
-  return true;
-}
-
-bool SimpleHandler::TryAddRef() const {
-  int32_t count = refCount_.load(std::memory_order_relaxed);
-  while (count > 0)
-    if (refCount_.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel)) return true;
-  return false;
-}
-
 CefRefPtr<SimpleHandler> SimpleHandler::Current() {
-  std::lock_guard lock(currentMutex);
-  if (!current || !current->TryAddRef()) return nullptr;
-  CefRefPtr<SimpleHandler> handler(current);
-  current->Release();  // the CefRefPtr holds the reference now
+  CefRefPtr<SimpleHandler> handler, gone;
+  {
+    std::lock_guard lock(currentMutex);
+    // With one reference, the slot's, no one else can reach the handler to take another: the
+    // count cannot change under the lock, and the handler has gone for everyone.
+    if (current && current->HasOneRef())
+      gone.swap(current);
+    else
+      handler = current;
+  }
   return handler;
+}
+
+void SimpleHandler::StopBeingCurrent() {
+  CefRefPtr<SimpleHandler> released;  // let go after the lock
+  std::lock_guard lock(currentMutex);
+  if (current == this) released.swap(current);
 }
 
 void SimpleHandler::OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) {

@@ -1,6 +1,5 @@
 #pragma once
 // The login browser's client: keeps its browser windows and hands page messages to the dialog.
-#include <atomic>
 #include <list>
 #include <mutex>
 
@@ -14,11 +13,16 @@ class SimpleHandler : public CefClient,
                       public CefLoadHandler,
                       public CefRequestHandler {
  public:
+  // The newest handler is current: the current slot holds a reference to it, so a current
+  // handler never goes on another thread while someone looks it up.
   SimpleHandler(bool viewsMode, LoginDialogState* dialogState);
-  ~SimpleHandler() override;
 
-  // The current handler with a reference of its own; null when there is none.
+  // The current handler with a reference of its own; null when there is none. One that nothing
+  // but the slot holds any more has gone: the slot lets it go.
   static CefRefPtr<SimpleHandler> Current();
+  // Its dialog is done with it (or never got a browser): it stops being current, unless a newer
+  // handler already is. Its browsers keep it while they close.
+  void StopBeingCurrent();
 
   CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
@@ -50,15 +54,7 @@ class SimpleHandler : public CefClient,
   bool HasOpenMainBrowser();
   static void SetHostWindowTitle(CefRefPtr<CefBrowser> browser, const CefString& title);
 
-  void AddRef() const override { refCount_.fetch_add(1, std::memory_order_relaxed); }
-  bool Release() const override;
-  bool HasOneRef() const override { return refCount_.load(std::memory_order_acquire) == 1; }
-  bool HasAtLeastOneRef() const override { return refCount_.load(std::memory_order_acquire) >= 1; }
-
  private:
-  // A reference unless the count already reached zero (the handler is going).
-  bool TryAddRef() const;
-
   const bool viewsMode_;
   // The list changes on the UI thread, the close request comes from the dialog's: both under the lock.
   std::mutex mutex_;
@@ -68,5 +64,5 @@ class SimpleHandler : public CefClient,
   bool awaitingFirstBrowser_ = true;
   bool closeRequested_ = false;
   LoginDialogState* const dialogState_;
-  mutable std::atomic<int32_t> refCount_{0};
+  IMPLEMENT_REFCOUNTING(SimpleHandler);
 };

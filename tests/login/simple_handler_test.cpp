@@ -1,6 +1,8 @@
 // The login browser's client in isolation: which handler is current, and its open test.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "login/login_dialog_state.h"
 #include "login/simple_handler.h"
 
@@ -63,6 +65,31 @@ TEST(SimpleHandlerOpen, FirstBrowserUntilCloseOrLastGone) {
   EXPECT_FALSE(closing->DoClose(main)) << "the framework goes on closing the window";
   EXPECT_FALSE(closing->HasOpenMainBrowser());
   closing->OnBeforeClose(main);
+}
+
+// The dialog done with its handler: an older handler stopping leaves the newer one current, and
+// the current one stopping leaves none, the slot's reference let go.
+TEST(SimpleHandlerCurrent, StoppingLeavesANewerOneCurrent) {
+  CefRefPtr<SimpleHandler> older(new SimpleHandler(false, nullptr));
+  CefRefPtr<SimpleHandler> newer(new SimpleHandler(false, nullptr));
+  older->StopBeingCurrent();
+  EXPECT_EQ(SimpleHandler::Current(), newer);
+  newer->StopBeingCurrent();
+  EXPECT_EQ(SimpleHandler::Current(), nullptr);
+  EXPECT_TRUE(newer->HasOneRef());
+}
+
+// The browser's UI thread lets go of the current handler last: the handler does not go there,
+// under a look-up, but stays until the next look-up finds only the slot holding it and lets it go.
+// Its listed browser shows whether it still exists.
+TEST(SimpleHandlerCurrent, TheLastReleaseElsewhereLeavesItToTheSlot) {
+  CefRefPtr<CefBrowser> listed(new FakeBrowser(1));
+  CefRefPtr<SimpleHandler> handler(new SimpleHandler(false, nullptr));
+  handler->OnAfterCreated(listed);
+  std::thread([h = std::move(handler)]() mutable { h = nullptr; }).join();
+  EXPECT_FALSE(listed->HasOneRef()) << "the handler still lists it";
+  EXPECT_EQ(SimpleHandler::Current(), nullptr);
+  EXPECT_TRUE(listed->HasOneRef()) << "the handler has gone";
 }
 
 }  // namespace
