@@ -62,11 +62,24 @@ LoginSession* MakeSession(const std::string& rootPath, const std::string& projec
   return s;
 }
 
+LoginSession* session = nullptr;
+
+// The page servers stop when the tests have run, before the process's exit-time teardown frees
+// what a request still being served would touch.
+class StopServingAtEnd : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (!session) return;
+    for (auto& host : session->hosts) host.reset();
+  }
+};
+[[maybe_unused]] ::testing::Environment* const kStopServingAtEnd =
+    ::testing::AddGlobalTestEnvironment(new StopServingAtEnd);
+
 }  // namespace
 
 void LoginTest::SetUp() {
   ProcessCa();
-  static LoginSession* session = nullptr;
   if (!session) {
     session = MakeSession(rootPath, projectPath, dataFolder);
     fresh_ = true;
