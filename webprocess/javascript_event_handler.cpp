@@ -1,6 +1,8 @@
 // The page functions HandleEventFunc and HandleEventFuncGetLastError.
 #include "javascript_event_handler.h"
 
+namespace ostrivel {
+
 JavaScriptEventHandler::JavaScriptEventHandler(CefRefPtr<CefFrame> frame) : frame(frame) {
   std::lock_guard lock(lastErrorMutex);
   lastError = L"Idle";
@@ -38,3 +40,5 @@ void JavaScriptEventHandler::StoreLastError(const std::wstring& text) {
   std::lock_guard lock(lastErrorMutex);
   lastError = text;
 }
+
+}  // namespace ostrivel

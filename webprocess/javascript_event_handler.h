@@ -5,6 +5,8 @@
 
 #include "cefsdk.h"
 
+namespace ostrivel {
+
 class JavaScriptEventHandler : public CefV8Handler {
  public:
   explicit JavaScriptEventHandler(CefRefPtr<CefFrame> frame);
@@ -20,3 +22,5 @@ class JavaScriptEventHandler : public CefV8Handler {
   CefRefPtr<CefFrame> frame;
   IMPLEMENT_REFCOUNTING(JavaScriptEventHandler);
 };
+
+}  // namespace ostrivel

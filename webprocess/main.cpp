@@ -4,7 +4,7 @@
 
 int main(int, char**, char**) {
   CefMainArgs mainArgs(GetModuleHandleW(nullptr));
-  CefRefPtr<SubProcessApp> app(new SubProcessApp());
+  CefRefPtr<ostrivel::SubProcessApp> app(new ostrivel::SubProcessApp());
   const int exitCode = CefExecuteProcess(mainArgs, app, nullptr);
   app = nullptr;
   return exitCode;

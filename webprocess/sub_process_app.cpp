@@ -1,6 +1,8 @@
 // Binding the page functions per frame, and the browser's "setLastError" answers.
 #include "sub_process_app.h"
 
+namespace ostrivel {
+
 void SubProcessApp::OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
                                      CefRefPtr<CefV8Context> context) {
   CefRefPtr<CefV8Value> global = context ? context->GetGlobal() : nullptr;
@@ -27,3 +29,5 @@ bool SubProcessApp::OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<Ce
   entry->second->StoreLastError(text);
   return true;
 }
+
+}  // namespace ostrivel

@@ -6,6 +6,8 @@
 #include "cefsdk.h"
 #include "javascript_event_handler.h"
 
+namespace ostrivel {
+
 class SubProcessApp : public CefApp, public CefRenderProcessHandler {
  public:
   CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override { return this; }
@@ -18,3 +20,5 @@ class SubProcessApp : public CefApp, public CefRenderProcessHandler {
   std::map<int64_t, CefRefPtr<JavaScriptEventHandler>> frameHandlers;
   IMPLEMENT_REFCOUNTING(SubProcessApp);
 };
+
+}  // namespace ostrivel
