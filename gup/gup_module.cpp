@@ -8,21 +8,12 @@
 
 #define GUP_EXPORT extern "C" __attribute__((visibility("default")))
 
+namespace ostrivel {
 namespace {
 
 HINSTANCE instance = nullptr;  // set at process attach, never cleared
 
-BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) {
-    instance = module;
-    DisableThreadLibraryCalls(module);
-  }
-  return TRUE;
-}
-
 }  // namespace
-
-WINHOST_DLL_ENTRY(DllMain)
 
 HINSTANCE GupInstance() { return instance; }
 
@@ -32,11 +23,27 @@ const wchar_t* LoadResourceString(int id) {
   return LoadStringW(instance, static_cast<UINT>(id), buffer, 256) > 0 ? buffer : nullptr;
 }
 
-GUP_EXPORT const MCHAR* LibDescription() { return LoadResourceString(IDS_LIB_DESCRIPTION); }
+}  // namespace ostrivel
+
+namespace {
+
+BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    ostrivel::instance = module;
+    DisableThreadLibraryCalls(module);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+WINHOST_DLL_ENTRY(DllMain)
+
+GUP_EXPORT const MCHAR* LibDescription() { return ostrivel::LoadResourceString(IDS_LIB_DESCRIPTION); }
 
 GUP_EXPORT int LibNumberClasses() { return 1; }
 
-GUP_EXPORT ClassDesc* LibClassDesc(int i) { return i == 0 ? TheOstrivelClassDesc() : nullptr; }
+GUP_EXPORT ClassDesc* LibClassDesc(int i) { return i == 0 ? ostrivel::TheOstrivelClassDesc() : nullptr; }
 
 // The SDK this build is made with: release, API number and revision.
 GUP_EXPORT ULONG LibVersion() { return VERSION_3DSMAX; }

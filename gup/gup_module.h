@@ -2,6 +2,8 @@
 // The start-up plug-in's module: its instance handle and its string table.
 #include "winapi.h"
 
+namespace ostrivel {
+
 // The handle DllMain stored at process attach; null before.
 HINSTANCE GupInstance();
 
@@ -9,3 +11,5 @@ HINSTANCE GupInstance();
 // characters (a longer string is cut to 255 and a terminator); null before
 // DllMain or for a missing string. Valid until the next call.
 const wchar_t* LoadResourceString(int id);
+
+}  // namespace ostrivel

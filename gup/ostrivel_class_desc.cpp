@@ -7,6 +7,7 @@
 #include "ostrivel_gup.h"
 #include "resource_ids.h"
 
+namespace ostrivel {
 namespace {
 
 // Command, description, short name, category.
@@ -44,3 +45,5 @@ OstrivelClassDesc* TheOstrivelClassDesc() {
   static OstrivelClassDesc desc;
   return &desc;
 }
+
+}  // namespace ostrivel

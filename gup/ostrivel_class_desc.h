@@ -2,6 +2,8 @@
 // The start-up plug-in's class descriptor and its action table.
 #include "maxsdk.h"
 
+namespace ostrivel {
+
 constexpr ActionTableId kOstrivelActionTableId = 0x3E933E13;
 constexpr ActionContextId kOstrivelActionContextId = 0x43600383;
 
@@ -25,3 +27,5 @@ class OstrivelClassDesc : public ClassDesc {
 
 // The one descriptor, made on first use.
 OstrivelClassDesc* TheOstrivelClassDesc();
+
+}  // namespace ostrivel

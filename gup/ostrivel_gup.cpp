@@ -10,6 +10,7 @@
 #include "ostrivel_class_desc.h"
 #include "resource_ids.h"
 
+namespace ostrivel {
 namespace {
 
 // Puts a new submenu titled `title`, running "Show Ostrivel Toolbar", three
@@ -71,7 +72,7 @@ BOOL OstrivelActionCallback::ExecuteAction(int id) {
   GetModuleFileNameW(GupInstance(), buffer, MAX_PATH);
   const std::wstring path(buffer);
   // Case-sensitive, a whole folder name: the scripting side's folder is "ext_c".
-  const size_t at = ostrivel::FindFolderName(path, L"ext_c");
+  const size_t at = FindFolderName(path, L"ext_c");
   if (at != std::wstring::npos) {
     // The start script lies in the folder that holds "ext_c".
     const std::wstring script = path.substr(0, at) + L"/" + L"ostrivel_start.py";
@@ -79,3 +80,5 @@ BOOL OstrivelActionCallback::ExecuteAction(int id) {
   }
   return TRUE;
 }
+
+}  // namespace ostrivel

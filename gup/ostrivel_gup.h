@@ -2,6 +2,8 @@
 // The global utility plug-in object and the callback of its action table.
 #include "maxsdk.h"
 
+namespace ostrivel {
+
 class OstrivelGUP;
 
 class OstrivelActionCallback : public ActionCallback {
@@ -28,3 +30,5 @@ class OstrivelGUP : public GUP {
  private:
   OstrivelActionCallback* callback_ = nullptr;
 };
+
+}  // namespace ostrivel
