@@ -16,7 +16,7 @@ BOOL APIENTRY DllMain(HMODULE module, DWORD reason, LPVOID) {
     try {
       ostrivel::Settings::Get();  // settings are read once, at load
       ArmRegistryTeardown();
-      LoginDialogState::Instance();
+      ostrivel::LoginDialogState::Instance();
       ChangeTracker::Instance();
     } catch (...) {
       return FALSE;  // nothing may leave the entry point into the loader
@@ -25,9 +25,9 @@ BOOL APIENTRY DllMain(HMODULE module, DWORD reason, LPVOID) {
   } else if (reason == DLL_PROCESS_DETACH) {
     // A window left open would call into code that is gone. (Once the browser framework has
     // started, the library is pinned and stays until the process ends.)
-    LoginDialogState::Instance().DestroyForUnload();
-    ReleaseMainThreadCalls();
-    LoginBrowserHost::Clear();
+    ostrivel::LoginDialogState::Instance().DestroyForUnload();
+    ostrivel::ReleaseMainThreadCalls();
+    ostrivel::LoginBrowserHost::Clear();
   }
   return TRUE;
 }

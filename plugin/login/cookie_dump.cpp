@@ -13,6 +13,7 @@
 #include "settings.h"
 #include "text.h"
 
+namespace ostrivel {
 namespace {
 
 constexpr char kSessionCookieName[] = "vadem-jwt";
@@ -26,7 +27,7 @@ std::wstring PluginPath() {
 }
 
 // The data folder of this library's tree, where the cookie file lies; empty when it has none.
-std::string DataFolder() { return ostrivel::DataFolderFor(ostrivel::Utf8FromWide(PluginPath())); }
+std::string DataFolder() { return DataFolderFor(Utf8FromWide(PluginPath())); }
 
 void RunRefreshUserScript() {
   const std::wstring script = RefreshScriptPathFor(PluginPath());
@@ -40,7 +41,7 @@ void ReportNotWritten() { std::cerr << "Failed to open the file for appending." 
 }  // namespace
 
 std::wstring RefreshScriptPathFor(const std::wstring& libraryPath) {
-  const auto at = ostrivel::FindFolderName(libraryPath, kScriptMarker);
+  const auto at = FindFolderName(libraryPath, kScriptMarker);
   if (at == std::wstring::npos) return std::wstring();
   return libraryPath.substr(0, at) + L"/" + kRefreshScript;
 }
@@ -54,7 +55,7 @@ int DumpCookiesToFile() {
   // Nothing is removed through a link; a failed removal is left to the writer, which replaces a
   // file that is not exactly the user's own.
   const std::string folder = DataFolder();
-  if (!folder.empty()) ostrivel::RemoveSecretFile(folder, ostrivel::kCookieFileInDataFolder);
+  if (!folder.empty()) RemoveSecretFile(folder, kCookieFileInDataFolder);
   PrepareMainThreadCalls();
   manager->VisitAllCookies(new CookieHelper());
   return 0;
@@ -65,11 +66,11 @@ bool CookieHelper::Visit(const CefCookie& cookie, int, int, bool&) {
     const std::string folder = DataFolder();
     // The file holds the session secret: only the user's own file, never through a link.
     if (folder.empty() ||
-        !ostrivel::AppendToSecretFile(folder, ostrivel::kCookieFileInDataFolder, CookieRecord(cookie))) {
+        !AppendToSecretFile(folder, kCookieFileInDataFolder, CookieRecord(cookie))) {
       ReportNotWritten();
       return true;
     }
-    if (CefString(&cookie.domain).ToString() == ostrivel::Settings::Get().cookieDomain &&
+    if (CefString(&cookie.domain).ToString() == Settings::Get().cookieDomain &&
         CefString(&cookie.name).ToString() == kSessionCookieName)
       RunRefreshUserScript();
     std::cout << "String has been appended to file." << std::endl;
@@ -78,3 +79,5 @@ bool CookieHelper::Visit(const CefCookie& cookie, int, int, bool&) {
   }
   return true;
 }
+
+}  // namespace ostrivel

@@ -4,6 +4,10 @@
 
 #include "cefsdk.h"
 
+namespace ostrivel {
+
 // Four labelled lines ("Cookie Name: " ... "Cookie Path: ") and an empty one, CR LF ends; each
 // field as UTF-8, an empty one giving its label alone.
 std::string CookieRecord(const CefCookie& cookie);
+
+}  // namespace ostrivel

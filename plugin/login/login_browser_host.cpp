@@ -5,6 +5,8 @@
 #include "login/simple_app.h"
 #include "login/simple_handler.h"
 
+namespace ostrivel {
+
 HMODULE LoginBrowserHost::instance = nullptr;
 
 HMODULE LoginBrowserHost::Instance() { return instance; }
@@ -75,3 +77,5 @@ void LoginBrowserHost::ResizeLoginBrowsers(HWND dialog) {
     MoveWindow(window, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, FALSE);
   }
 }
+
+}  // namespace ostrivel

@@ -4,6 +4,8 @@
 
 #include "winapi.h"
 
+namespace ostrivel {
+
 class LoginDialogState;
 
 class LoginBrowserHost {
@@ -26,3 +28,5 @@ class LoginBrowserHost {
  private:
   static HMODULE instance;
 };
+
+}  // namespace ostrivel

@@ -11,6 +11,7 @@
 #include "service_host.h"
 #include "text.h"
 
+namespace ostrivel {
 namespace {
 
 constexpr int kCreationTries = 11;
@@ -22,12 +23,12 @@ void ShowError(HWND owner, const wchar_t* caption) { MessageBoxW(owner, L"Error"
 // Beside the 3ds Max project folder: <its parent>/3dsMax/cookie.
 std::wstring BrowserCachePath() {
   const auto& folder = IPathConfigMgr::GetPathConfigMgr()->GetCurrentProjectFolder();
-  const auto parent = ostrivel::PathFromWide(folder.GetCStr()).parent_path();
-  return ostrivel::WideFromPath(parent / "3dsMax" / "cookie");
+  const auto parent = PathFromWide(folder.GetCStr()).parent_path();
+  return WideFromPath(parent / "3dsMax" / "cookie");
 }
 
 std::wstring LoginPageUrl(int environment) {
-  return L"https://" + ostrivel::WideFromUtf8(HostForEnvironment(environment)) + kLoginPath;
+  return L"https://" + WideFromUtf8(HostForEnvironment(environment)) + kLoginPath;
 }
 
 // Ends and destroys the dialog; the state forgets it when it is this one.
@@ -132,3 +133,5 @@ INT_PTR LoginDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return FALSE;  // nothing leaves into the window manager
   }
 }
+
+}  // namespace ostrivel

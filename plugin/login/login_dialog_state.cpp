@@ -7,6 +7,8 @@
 #include "runtime/plugin_module.h"
 #include "resource_ids.h"
 
+namespace ostrivel {
+
 int LoginEnvironment = 0;
 
 namespace {
@@ -59,3 +61,5 @@ bool LoginDialogState::DeliverPageMessage(const std::wstring& text, std::wstring
   SendMessageW(dialog, WM_LOGIN_PAGE_MESSAGE, 0, reinterpret_cast<LPARAM>(&message));
   return message.result;
 }
+
+}  // namespace ostrivel

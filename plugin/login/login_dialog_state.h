@@ -5,6 +5,8 @@
 
 #include "winapi.h"
 
+namespace ostrivel {
+
 // Handed from the browser's UI thread to the dialog (WM_USER + 1, by address).
 struct PageMessage {
   std::wstring text;
@@ -45,3 +47,5 @@ extern int LoginEnvironment;
 
 INT_PTR LoginDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void InitLoginDialog(LoginDialogState* state, HWND window);
+
+}  // namespace ostrivel

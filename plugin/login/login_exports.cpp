@@ -5,6 +5,8 @@
 #include "runtime/max_ostrivel_exports.h"
 #include "runtime/plugin_export.h"
 
+using namespace ostrivel;
+
 OSTRIVEL_EXPORT const char* GetUserCookie(int environment) {
   return ostrivel::GuardedExport<const char*>("", [&] {
     return LoginDialogState::Instance().OpenWithEnvironment(environment);

@@ -7,6 +7,7 @@
 
 #include "winapi.h"
 
+namespace ostrivel {
 namespace {
 
 constexpr wchar_t kClassName[] = L"OstrivelMainThreadCalls";
@@ -61,3 +62,5 @@ void ReleaseMainThreadCalls() {
   SetWindowLongPtrW(old, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DefWindowProcW));
   DestroyWindow(old);
 }
+
+}  // namespace ostrivel

@@ -1,6 +1,7 @@
 // The application object: the helper program lies beside the plug-in library.
 #include "login/simple_app.h"
 
+namespace ostrivel {
 namespace {
 constexpr wchar_t kHelperProgram[] = L"max_ostrivel_webprocess";
 }
@@ -18,3 +19,5 @@ void SimpleApp::OnBeforeCommandLineProcessing(const CefString& processType,
   GetModuleFileNameW(module_, path, MAX_PATH);
   commandLine->AppendSwitchWithValue("--browser-subprocess-path", HelperProgramBeside(path));
 }
+
+}  // namespace ostrivel

@@ -2,6 +2,8 @@
 // The browser framework's application object in the 3ds Max process: names the helper program.
 #include "cefsdk.h"
 
+namespace ostrivel {
+
 class SimpleApp : public CefApp, public CefBrowserProcessHandler {
  public:
   explicit SimpleApp(HMODULE module) : module_(module) {}
@@ -17,3 +19,5 @@ class SimpleApp : public CefApp, public CefBrowserProcessHandler {
 
 // The helper program beside the library whose file is `libraryPath`.
 std::wstring HelperProgramBeside(const std::wstring& libraryPath);
+
+}  // namespace ostrivel

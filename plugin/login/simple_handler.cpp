@@ -3,6 +3,7 @@
 
 #include "login/login_dialog_state.h"
 
+namespace ostrivel {
 namespace {
 
 // The current handler, held: only the slot's owner, under the lock, takes references from it.
@@ -157,3 +158,5 @@ bool SimpleHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<Ce
   }
   return dialogState_ ? result : false;
 }
+
+}  // namespace ostrivel

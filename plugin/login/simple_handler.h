@@ -5,6 +5,8 @@
 
 #include "cefsdk.h"
 
+namespace ostrivel {
+
 class LoginDialogState;
 
 class SimpleHandler : public CefClient,
@@ -66,3 +68,5 @@ class SimpleHandler : public CefClient,
   LoginDialogState* const dialogState_;
   IMPLEMENT_REFCOUNTING(SimpleHandler);
 };
+
+}  // namespace ostrivel

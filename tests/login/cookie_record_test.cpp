@@ -4,6 +4,8 @@
 #include "bpy_tree.h"
 #include "login/cookie_record.h"
 
+using namespace ostrivel;
+
 namespace {
 
 TEST(CookieRecord, EveryFieldAndEmptyOnesGiveTheirLines) {

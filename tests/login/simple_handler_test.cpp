@@ -6,8 +6,10 @@
 #include "login/login_dialog_state.h"
 #include "login/simple_handler.h"
 
+using namespace ostrivel;
+
 // No page message reaches these handlers: they have no browser.
-bool LoginDialogState::DeliverPageMessage(const std::wstring&, std::wstring*) { return false; }
+bool ostrivel::LoginDialogState::DeliverPageMessage(const std::wstring&, std::wstring*) { return false; }
 
 namespace {
 
