@@ -7,7 +7,9 @@
 
 #include "maxsdk.h"  // ULONG
 
+namespace ostrivel {
 struct TextureRecord;  // textures/texture_reencode.h
+}  // namespace ostrivel
 
 extern "C" {
 // Returned memory
@@ -45,7 +47,7 @@ char* MaxSDKTest();
 
 #ifndef OSTRIVEL_MAX_2024
 // Textures
-TextureRecord** ProcessTextures(char** paths, int count, const char* suffix);
+ostrivel::TextureRecord** ProcessTextures(char** paths, int count, const char* suffix);
 #endif
 // V-Ray materials
 void ExportVRayMaterials(const wchar_t* path);

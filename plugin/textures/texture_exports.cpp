@@ -7,7 +7,7 @@
 #include "textures/texture_reencode.h"
 #include "runtime/thread_pool.h"
 
-using ostrivel::GuardedExport;
+using namespace ostrivel;
 
 // Entry i is the record of paths[i]. A count below 0 reads as 0: an empty
 // array, still registered like any other. Null when even the array cannot be

@@ -15,6 +15,7 @@
 #include "runtime/returned_memory_registry.h"
 #include "text.h"
 
+namespace ostrivel {
 namespace {
 
 // Larger files are not textures a scene would hold; the bound also keeps the
@@ -24,7 +25,7 @@ constexpr size_t kMaxTextureBytes = size_t(1) << 30;
 // The file name's extension with its dot; "" when the name has no dot or only
 // a leading one.
 std::string ExtensionOf(const std::wstring& widePath) {
-  const std::string narrow = ostrivel::Utf8FromWide(widePath);
+  const std::string narrow = Utf8FromWide(widePath);
   return std::filesystem::path(narrow).extension().string();
 }
 
@@ -34,15 +35,15 @@ void ReencodeTexture(const std::string& path, const std::string& suffix, std::st
                      std::string& ext, std::string& base64) {
   try {
     // Malformed UTF-8 would name some other file after conversion.
-    if (!ostrivel::IsValidUtf8(path)) return;
-    const std::wstring widePath = ostrivel::WideFromUtf8(path);
-    const std::string filePath = ostrivel::Utf8FromWide(widePath);  // the file system's form
+    if (!IsValidUtf8(path)) return;
+    const std::wstring widePath = WideFromUtf8(path);
+    const std::string filePath = Utf8FromWide(widePath);  // the file system's form
     struct stat info{};
     if (::stat(filePath.c_str(), &info) != 0) return;
 
     ext = ExtensionOf(widePath);
     // A FIFO or a device would hang the read or never end it.
-    const auto bytes = ostrivel::ReadRegularFile(filePath, kMaxTextureBytes);
+    const auto bytes = ReadRegularFile(filePath, kMaxTextureBytes);
     if (!bytes) return;
     // 8-bit three-channel colour: alpha dropped, 16-bit samples reduced.
     const cv::Mat image = cv::imdecode(
@@ -63,7 +64,7 @@ void ReencodeTexture(const std::string& path, const std::string& suffix, std::st
 }
 
 void ProcessTextureTask(TextureBatch& batch, int i) {
-  const std::string path = ostrivel::TextArg(batch.paths ? batch.paths[i] : nullptr);
+  const std::string path = TextArg(batch.paths ? batch.paths[i] : nullptr);
   std::string md5, ext, base64;
   ReencodeTexture(path, batch.suffix, md5, ext, base64);
 
@@ -85,3 +86,5 @@ void ProcessTextureTask(TextureBatch& batch, int i) {
   std::lock_guard lock(batch.mutex);
   batch.results[i] = record;
 }
+
+}  // namespace ostrivel

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <string>
 
+namespace ostrivel {
+
 // One texture's result as the scripting side reads it: four NUL-terminated
 // texts, each a copy in TextureStringRegistry. A failed texture has only its
 // path; md5, ext and base64 are "".
@@ -33,3 +35,5 @@ struct TextureBatch {
 // The task queued for paths[i]: re-encodes it and stores its registered
 // record in results[i].
 void ProcessTextureTask(TextureBatch& batch, int i);
+
+}  // namespace ostrivel

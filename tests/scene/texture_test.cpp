@@ -21,6 +21,8 @@
 #include "textures/texture_reencode.h"
 #include "nodes/vray_export.h"
 
+using namespace ostrivel;
+
 #if defined(__SANITIZE_THREAD__)
 // Debian's OpenCV codecs load GDAL, which takes two of its own mutexes in both
 // orders while it sets up; ThreadSanitizer reports that inside GDAL.
