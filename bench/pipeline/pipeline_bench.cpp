@@ -49,6 +49,8 @@
 #include "mesh/wmesh.h"
 #include "upload/wmesh_table.h"
 
+using namespace ostrivel;
+
 extern "C" WMeshTable* GetWMeshFromHandlesWithUpload(const int* handles, int count,
                                                      int environment, const char* streamId);
 

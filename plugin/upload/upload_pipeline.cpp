@@ -20,6 +20,7 @@
 #include "mesh/wmesh.h"
 #include "upload/wmesh_table.h"
 
+namespace ostrivel {
 namespace {
 
 std::atomic<unsigned> processorsForTesting{0};
@@ -183,6 +184,16 @@ WMeshTable* RegisteredTopArray(size_t count) {
 }
 
 }  // namespace
+}  // namespace ostrivel
+
+using ostrivel::ExtractHandlesParallel;
+using ostrivel::HandleWMeshes;
+using ostrivel::KnownHashes;
+using ostrivel::ReadDiffReply;
+using ostrivel::RegisteredTopArray;
+using ostrivel::UploadMissing;
+using ostrivel::UploadSet;
+using ostrivel::UploadTable;
 
 OSTRIVEL_EXPORT WMeshTable* GetWMeshFromHandlesWithUpload(const int* handles, int count,
                                                           int environment, const char* streamId) {

@@ -13,6 +13,8 @@
 
 class WMesh;
 
+namespace ostrivel {
+
 using HandleWMeshes = std::map<int, std::vector<WMesh*>>;
 using KnownHashes = std::map<std::string, bool>;
 using UploadSet = std::set<WMesh*>;  // ordered by record identity
@@ -42,3 +44,5 @@ void UploadWMeshWorker(const WMesh* record, const qcloud_cos::CosAPI& client,
 // previous one has ended.
 void UploadWMeshesThreaded(const UploadSet& uploadSet, const qcloud_cos::CosAPI& client,
                            const std::string& bucket, KnownHashes& knownHashes);
+
+}  // namespace ostrivel

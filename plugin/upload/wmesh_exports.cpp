@@ -14,6 +14,8 @@
 #include "mesh/wmesh.h"
 #include "upload/wmesh_table.h"
 
+using namespace ostrivel;
+
 OSTRIVEL_EXPORT WMeshTable GetWMeshFromNodeHandle(
     ULONG handle, int environment, const char* streamId) {
   return ostrivel::GuardedExport<WMeshTable>(nullptr, [&]() -> WMeshTable {

@@ -11,6 +11,8 @@
 #include "sts_credentials.h"
 #include "mesh/wmesh.h"
 
+namespace ostrivel {
+
 void FillUploadRowCounts(WMeshRow row, const WMesh& record) {
   SetRowText(row, 0, std::to_string(record.vertexFloatCount));
   SetRowText(row, 1, std::to_string(record.uvFloatCount));
@@ -26,14 +28,16 @@ std::string PrepareWMeshUpload(const ServiceClient& client, const std::string& s
   try {
     const std::string reply = client.RequestObjectDiff(streamId, hash);
     if (DiffReplyHoldsObject(reply, hash)) return kAlreadyHeld;
-    if (ReadSessionCookie().empty()) return ostrivel::result::kLostCookies;
+    if (ReadSessionCookie().empty()) return result::kLostCookies;
     StsCredentials credentials;
-    if (!client.RequestStsCredentials(credentials, 1)) return ostrivel::result::kGetStsFailed;
+    if (!client.RequestStsCredentials(credentials, 1)) return result::kGetStsFailed;
     // The granted path names the object with a "*"; a path without one is unusable.
     std::string key = credentials.path;
     key.replace(key.find('*'), 1, hash + ".drc");
-    return ostrivel::result::kUploadToCosFailed;
+    return result::kUploadToCosFailed;
   } catch (const std::exception&) {
-    return ostrivel::result::kException;
+    return result::kException;
   }
 }
+
+}  // namespace ostrivel

@@ -10,6 +10,8 @@
 
 class ServiceClient;
 
+namespace ostrivel {
+
 inline constexpr size_t kUploadRowSlots = 8;
 inline constexpr const char* kAlreadyHeld = "Success: already exist";
 inline constexpr const char* kNotHeldHash = "-1";
@@ -23,3 +25,5 @@ std::string WMeshObjectKey(const std::string& hash);
 // the object is held, else an "Error: ..." text. Never uploads.
 std::string PrepareWMeshUpload(const ServiceClient& client, const std::string& streamId,
                                const std::string& hash);
+
+}  // namespace ostrivel

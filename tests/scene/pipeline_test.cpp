@@ -15,6 +15,8 @@
 #include "upload/upload_pipeline.h"
 #include "mesh/wmesh.h"
 
+using namespace ostrivel;
+
 namespace testsupport {
 namespace {
 

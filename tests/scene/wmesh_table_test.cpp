@@ -22,6 +22,8 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
+using namespace ostrivel;
+
 namespace {
 
 using scenetest::AnswerMeshRequests;
