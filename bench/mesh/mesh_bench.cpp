@@ -60,6 +60,8 @@
 #include "runtime/returned_memory_registry.h"
 #include "mesh/wmesh.h"
 
+using namespace ostrivel;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -7,6 +7,8 @@
 #include "mesh/max_mesh.h"
 #include "build2024/mesh_debug_log.h"
 
+namespace ostrivel {
+
 void MaxMesh::GetUVs(const UVVert* textureVertices, int count) {
   if (count <= 0) {
     uvs = std::make_unique<float[]>(3);
@@ -39,3 +41,5 @@ void MaxMesh::GetSubMeshesIndices(const Face* faces, int faceCount, Mtl* multiMa
   }
   subMeshCount = static_cast<int>(materialFaces.size());
 }
+
+}  // namespace ostrivel

@@ -7,13 +7,13 @@
 #include "runtime/returned_memory_registry.h"
 #include "text/timing_text.h"
 
+namespace ostrivel {
+
 std::mutex meshExtractionMutex;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using ostrivel::ElapsedSeconds;
-using ostrivel::WriteTimingLine;
 
 static_assert(sizeof(Point3) == 3 * sizeof(float), "Point3 is three packed floats");
 static_assert(sizeof(TVFace) == 3 * sizeof(int), "TVFace is three packed indices");
@@ -177,3 +177,5 @@ MeshParts SplitIntoParts(const MaxMesh& mesh) {
   }
   return split;
 }
+
+}  // namespace ostrivel

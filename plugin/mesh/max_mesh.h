@@ -10,6 +10,8 @@
 
 #include "maxsdk.h"
 
+namespace ostrivel {
+
 // Only one mesh at a time reads the scene.
 extern std::mutex meshExtractionMutex;
 
@@ -89,3 +91,5 @@ MeshParts SplitIntoParts(const MaxMesh& mesh);
 
 // Faces whose material id has no slot fall into this group.
 inline constexpr int kUnnamedMaterialGroup = 1024;
+
+}  // namespace ostrivel

@@ -7,6 +7,7 @@
 
 #include "mesh/max_mesh.h"
 
+namespace ostrivel {
 namespace {
 
 constexpr float kUvLimit = 10000.0f;
@@ -59,3 +60,5 @@ void MaxMesh::GetSubMeshesIndices(const Face* faces, int faceCount, Mtl* multiMa
   }
   subMeshCount = static_cast<int>(materialFaces.size());
 }
+
+}  // namespace ostrivel

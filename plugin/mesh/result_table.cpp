@@ -4,6 +4,7 @@
 #include "runtime/returned_memory_registry.h"
 #include "mesh/wmesh.h"
 
+namespace ostrivel {
 namespace {
 
 // Registered before anything can throw, so the block is never lost.
@@ -61,3 +62,5 @@ WMeshRow NewTextRow(WMesh& record) {
 void SetRowText(WMeshRow row, size_t slot, const std::string& text) {
   row[slot] = CopyStringToRegistry(text.c_str());
 }
+
+}  // namespace ostrivel

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+namespace ostrivel {
+
 class MaxMesh;
 class WMesh;
 
@@ -34,3 +36,5 @@ WMeshRow NewWMeshRow(size_t slots);
 WMeshRow NewTextRow(WMesh& record);
 // Slot `slot` of a row becomes a copy of `text` (StringRegistry).
 void SetRowText(WMeshRow row, size_t slot, const std::string& text);
+
+}  // namespace ostrivel

@@ -17,6 +17,7 @@
 #include "text/timing_text.h"
 #include "text/zipc_text.h"
 
+namespace ostrivel {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -163,7 +164,7 @@ void FillWMeshText(WMesh& record, const MaxMesh& mesh, WMeshStats& stats) {
 
   std::ostringstream report;
   report << "Time to Compressed:        " << std::fixed << std::setprecision(6)
-         << ostrivel::ElapsedSeconds(t0, t1) << " s.\n\n";
+         << ElapsedSeconds(t0, t1) << " s.\n\n";
   WriteSizeLine(report, "ntv mesh:                  ", stats.nativeTotal, false);
   WriteSizeLine(report, "ntv mesh vertices:         ", stats.nativeVertices, false);
   WriteSizeLine(report, "ntv mesh normals:          ", stats.nativeNormals, false);
@@ -180,3 +181,5 @@ void FillWMeshText(WMesh& record, const MaxMesh& mesh, WMeshStats& stats) {
   WriteSizeLine(report, "WMesh uv indices:          ", stats.textUvIndices, true);
   record.timingLog = mesh.timingText + report.str();
 }
+
+}  // namespace ostrivel

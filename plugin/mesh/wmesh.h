@@ -7,6 +7,8 @@
 
 #include "maxsdk.h"
 
+namespace ostrivel {
+
 class MaxMesh;
 
 // The texts every build's record holds.
@@ -30,9 +32,16 @@ class WMeshTexts {
 #ifdef OSTRIVEL_MAX_2024
 // The 2024 record holds the eight texts only.
 class WMesh : public WMeshTexts {};
-#else
+#endif
+
+}  // namespace ostrivel
+
+// The 2023 record, outside the namespace block: its header includes Draco's.
+#ifndef OSTRIVEL_MAX_2024
 #include "mesh/wmesh_draco.h"
 #endif
+
+namespace ostrivel {
 
 // Sizes in bytes behind the report of FillWMeshText.
 struct WMeshStats {
@@ -61,3 +70,5 @@ bool CompressesOnPool(const WMeshStats& stats);
 
 // The six compressed texts, the material id and the timing log of `mesh`.
 void FillWMeshText(WMesh& record, const MaxMesh& mesh, WMeshStats& stats);
+
+}  // namespace ostrivel

@@ -12,6 +12,8 @@
 #include "runtime/returned_memory_registry.h"
 #include "mesh/wmesh.h"
 
+namespace ostrivel {
+
 void WMesh::EncodeDraco(const MaxMesh& mesh) {
   materialId = mesh.materialId;
   vertexFloatCount = mesh.vertexFloatCount;
@@ -103,3 +105,5 @@ WMesh* MakeHashedWMesh(ReturnedMemoryRegistry& registry, const MaxMesh& mesh,
     if (record.bounds.IsEmpty()) record.ComputeBounds();
   });
 }
+
+}  // namespace ostrivel

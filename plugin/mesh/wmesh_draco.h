@@ -10,8 +10,11 @@
 #include "draco/draco_mesh_encoder.h"
 #include "maxsdk.h"
 
-class MaxMesh;
 class ReturnedMemoryRegistry;
+
+namespace ostrivel {
+
+class MaxMesh;
 
 class WMesh : public WMeshTexts {
  public:
@@ -54,3 +57,5 @@ WMesh* MakeWMesh(ReturnedMemoryRegistry& registry, const MaxMesh& mesh);
 // no box (a sub-mesh), bounded over its triangles' vertices.
 WMesh* MakeHashedWMesh(ReturnedMemoryRegistry& registry, const MaxMesh& mesh,
                        const char* streamId);
+
+}  // namespace ostrivel

@@ -10,6 +10,8 @@
 #include "mesh/wmesh.h"
 #include "nodes/text_export_node.h"
 
+using namespace ostrivel;
+
 OSTRIVEL_EXPORT WMeshTable GetWMeshFromNode(ULONG handle) {
   return ostrivel::GuardedExport<WMeshTable>(nullptr, [&]() -> WMeshTable {
     INode* node = TextExportNode(handle);

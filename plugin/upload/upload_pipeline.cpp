@@ -194,6 +194,8 @@ using ostrivel::RegisteredTopArray;
 using ostrivel::UploadMissing;
 using ostrivel::UploadSet;
 using ostrivel::UploadTable;
+using ostrivel::WMesh;
+using ostrivel::WMeshTable;
 
 OSTRIVEL_EXPORT WMeshTable* GetWMeshFromHandlesWithUpload(const int* handles, int count,
                                                           int environment, const char* streamId) {

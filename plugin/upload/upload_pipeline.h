@@ -11,9 +11,9 @@
 #include "cossdk.h"
 #include "maxsdk.h"
 
-class WMesh;
-
 namespace ostrivel {
+
+class WMesh;
 
 using HandleWMeshes = std::map<int, std::vector<WMesh*>>;
 using KnownHashes = std::map<std::string, bool>;

@@ -21,6 +21,8 @@
 #include "mesh/max_mesh.h"
 #include "mesh/wmesh.h"
 
+using namespace ostrivel;
+
 namespace {
 
 using scenetest::FlatMesh;

@@ -12,6 +12,8 @@
 #include "mesh_scene.h"
 #include "runtime/returned_memory_registry.h"
 
+using namespace ostrivel;
+
 namespace {
 
 using scenetest::AddNode;

@@ -15,9 +15,9 @@ namespace scenetest {
 
 // A mesh with arrays of the given lengths filled by hand (values follow the
 // index so that every array is distinct).
-inline MaxMesh HandMesh(uint64_t vertexFloats, uint64_t normalFloats, uint64_t uvFloats,
-                        uint64_t indices) {
-  MaxMesh mesh;
+inline ostrivel::MaxMesh HandMesh(uint64_t vertexFloats, uint64_t normalFloats, uint64_t uvFloats,
+                                  uint64_t indices) {
+  ostrivel::MaxMesh mesh;
   auto floats = [](uint64_t n, float scale) {
     auto a = std::make_unique<float[]>(n);
     for (uint64_t i = 0; i < n; ++i) a[i] = static_cast<float>(i) * scale;
@@ -55,7 +55,7 @@ inline void ExpectTextHolds(const std::string& text, const std::unique_ptr<T[]>&
   }
 }
 
-inline void ExpectTextsHoldTheArrays(const WMesh& record, const MaxMesh& mesh) {
+inline void ExpectTextsHoldTheArrays(const ostrivel::WMesh& record, const ostrivel::MaxMesh& mesh) {
   ExpectTextHolds(record.vertices, mesh.vertices, mesh.vertexFloatCount);
   ExpectTextHolds(record.normals, mesh.normals, mesh.normalFloatCount);
   ExpectTextHolds(record.uvs, mesh.uvs, mesh.uvFloatCount);
@@ -65,7 +65,8 @@ inline void ExpectTextsHoldTheArrays(const WMesh& record, const MaxMesh& mesh) {
 }
 
 // Each text equals the plain reference of its array, byte for byte.
-inline void ExpectTextsMatchTheReference(const WMesh& record, const MaxMesh& mesh) {
+inline void ExpectTextsMatchTheReference(const ostrivel::WMesh& record,
+                                         const ostrivel::MaxMesh& mesh) {
   EXPECT_EQ(record.vertices, ReferenceZipc(mesh.vertices.get(), mesh.vertexFloatCount));
   EXPECT_EQ(record.normals, ReferenceZipc(mesh.normals.get(), mesh.normalFloatCount));
   EXPECT_EQ(record.uvs, ReferenceZipc(mesh.uvs.get(), mesh.uvFloatCount));

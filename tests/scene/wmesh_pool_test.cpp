@@ -6,6 +6,8 @@
 #include "mesh_arrays.h"
 #include "mesh/wmesh.h"
 
+using namespace ostrivel;
+
 namespace {
 
 using scenetest::ExpectTextsHoldTheArrays;

@@ -20,6 +20,8 @@
 #include "mesh/wmesh.h"
 #include "mesh_arrays.h"
 
+using namespace ostrivel;
+
 namespace {
 
 using scenetest::AddNode;
