@@ -8,6 +8,7 @@
 
 #include "nodes/material_rule.h"
 
+namespace ostrivel {
 namespace {
 
 // Kept within 32 bits: a counter pushed past a limit stays at it instead of
@@ -71,3 +72,5 @@ void ClearMaterialChangeCounters() {
   Counters().counters.clear();
   tracker.ForgetKeysOnceEmpty();
 }
+
+}  // namespace ostrivel

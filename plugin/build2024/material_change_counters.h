@@ -5,9 +5,13 @@
 // as every tracker export does. Main thread only.
 #include "nodes/change_tracker.h"
 
+namespace ostrivel {
+
 // Adds delta to each node's counter (created at 0), or erases it for delta
 // 0; handles that name no node are skipped.
 void EditMaterialChangeCounters(int delta, NodeSet nodes);
 // The nodes whose counter is below zero.
 NodeSet CollectCounterChangedNodes();
 void ClearMaterialChangeCounters();
+
+}  // namespace ostrivel

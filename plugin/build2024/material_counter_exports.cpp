@@ -5,7 +5,7 @@
 #include "runtime/max_ostrivel_exports.h"
 #include "runtime/plugin_export.h"
 
-using ostrivel::GuardedExport;
+using namespace ostrivel;
 
 OSTRIVEL_EXPORT void ostrivel_editMaterialChangedNodes(int delta, int count,
                                                        unsigned int* handles) {

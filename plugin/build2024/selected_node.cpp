@@ -3,6 +3,8 @@
 #include "nodes/change_tracker.h"
 #include "nodes/text_export_node.h"
 
+namespace ostrivel {
+
 INode* SelectedNodeByHandle(ULONG handle) {
   INodeTab selection;
   ChangeTracker::Instance().CoreInterface()->GetSelNodeTab(selection);
@@ -13,3 +15,5 @@ INode* SelectedNodeByHandle(ULONG handle) {
 }
 
 INode* TextExportNode(ULONG handle) { return SelectedNodeByHandle(handle); }
+
+}  // namespace ostrivel

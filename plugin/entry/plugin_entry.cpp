@@ -17,7 +17,7 @@ BOOL APIENTRY DllMain(HMODULE module, DWORD reason, LPVOID) {
       ostrivel::Settings::Get();  // settings are read once, at load
       ArmRegistryTeardown();
       ostrivel::LoginDialogState::Instance();
-      ChangeTracker::Instance();
+      ostrivel::ChangeTracker::Instance();
     } catch (...) {
       return FALSE;  // nothing may leave the entry point into the loader
     }

@@ -1,5 +1,7 @@
 #include "nodes/change_tracker.h"
 
+namespace ostrivel {
+
 ChangeTracker& ChangeTracker::Instance() {
   static ChangeTracker tracker;
   return tracker;
@@ -93,3 +95,5 @@ void ChangeTracker::ForgetKeysOnceEmpty() {
     handleByKey.clear();
   }
 }
+
+}  // namespace ostrivel

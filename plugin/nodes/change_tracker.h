@@ -9,6 +9,8 @@
 #include "nodes/material_rule.h"
 #include "nodes/ostrivel_callbacks.h"
 
+namespace ostrivel {
+
 // Node handles, never node pointers: a deleted node may be freed (flushed from
 // the undo buffer) before a set is read, and a handle is safe to read anyway.
 using NodeSet = std::set<ULONG>;
@@ -62,3 +64,5 @@ class ChangeTracker final : public NodeEventSink {
   // The nodes added since the sets (and the material rule) were last empty.
   std::unordered_map<AnimHandle, ULONG> handleByKey;
 };
+
+}  // namespace ostrivel

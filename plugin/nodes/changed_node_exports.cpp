@@ -4,13 +4,19 @@
 #include "runtime/max_ostrivel_exports.h"
 #include "runtime/plugin_export.h"
 
-using ostrivel::GuardedExport;
-
+namespace ostrivel {
 namespace {
 
 ChangeTracker& Tracker() { return ChangeTracker::Instance(); }
 
 }  // namespace
+}  // namespace ostrivel
+
+using ostrivel::GuardedExport;
+using ostrivel::NodeSetFromHandles;
+using ostrivel::NodeSetToCount;
+using ostrivel::NodeSetToHandleArray;
+using ostrivel::Tracker;
 
 OSTRIVEL_EXPORT int** GetGeometryChangedNodes() {
   return GuardedExport<int**>(nullptr, [] {

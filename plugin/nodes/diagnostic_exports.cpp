@@ -6,14 +6,20 @@
 #include "runtime/max_ostrivel_exports.h"
 #include "runtime/plugin_export.h"
 
-using ostrivel::GuardedExport;
-
+namespace ostrivel {
 namespace {
 char dataTestTexts[3][256];
 char* dataTestResult[3];
 char maxSdkTestText[256];
 char noneSelected[] = "None has been selected";
 }  // namespace
+}  // namespace ostrivel
+
+using ostrivel::dataTestResult;
+using ostrivel::dataTestTexts;
+using ostrivel::GuardedExport;
+using ostrivel::maxSdkTestText;
+using ostrivel::noneSelected;
 
 OSTRIVEL_EXPORT char** GetDataTest() {
   return GuardedExport<char**>(nullptr, [] {

@@ -4,6 +4,8 @@
 // nodes/material_tracking_2023.cpp, build2024/material_change_counters.cpp.
 #include "maxsdk.h"
 
+namespace ostrivel {
+
 class MaterialRule {
  public:
   // Whether a material event puts its node into the material set now.
@@ -22,3 +24,5 @@ class MaterialRule {
 // The build's rule; the tracker takes it when it is built, so the rule
 // outlives the tracker. Main thread only.
 MaterialRule& BuildMaterialRule();
+
+}  // namespace ostrivel

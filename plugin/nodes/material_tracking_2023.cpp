@@ -5,6 +5,7 @@
 #include "runtime/max_ostrivel_exports.h"
 #include "runtime/plugin_export.h"
 
+namespace ostrivel {
 namespace {
 
 class MaterialTracking final : public MaterialRule {
@@ -26,10 +27,12 @@ MaterialTracking& Tracking() {
 
 MaterialRule& BuildMaterialRule() { return Tracking(); }
 
+}  // namespace ostrivel
+
 // A one-byte bool: only the low byte of what the caller passes counts.
 OSTRIVEL_EXPORT void SetMaterialUpdatedValid(unsigned char valid) {
   ostrivel::GuardedExport([&] {
-    ChangeTracker::Instance();  // built by every tracker export, this one too
-    Tracking().enabled = valid != 0;
+    ostrivel::ChangeTracker::Instance();  // built by every tracker export, this one too
+    ostrivel::Tracking().enabled = valid != 0;
   });
 }

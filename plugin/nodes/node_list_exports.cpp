@@ -7,8 +7,7 @@
 #include "runtime/plugin_export.h"
 #include "runtime/returned_memory_registry.h"
 
-using ostrivel::GuardedExport;
-
+namespace ostrivel {
 namespace {
 
 // Collects every node the scene enumeration visits, in visiting order.
@@ -34,6 +33,12 @@ unsigned int* NewHandleList(size_t n) {
 }
 
 }  // namespace
+}  // namespace ostrivel
+
+using ostrivel::ChangeTracker;
+using ostrivel::GuardedExport;
+using ostrivel::NewHandleList;
+using ostrivel::OstrivelMaxTreeEnum;
 
 // Hidden nodes are skipped (the 2024 build lists them too); the slots after
 // the k handles stay 0.

@@ -2,6 +2,8 @@
 
 #include "runtime/returned_memory_registry.h"
 
+namespace ostrivel {
+
 INode* NodeFromHandle(ULONG handle) {
   return ChangeTracker::Instance().CoreInterface()->GetINodeByHandle(handle);
 }
@@ -47,3 +49,5 @@ int* NodeSetToCount(const NodeSet& nodes) {
   }
   return count;
 }
+
+}  // namespace ostrivel

@@ -2,6 +2,8 @@
 // Conversions between node handles from the scripting side and node sets.
 #include "nodes/change_tracker.h"
 
+namespace ostrivel {
+
 // The scene node with this handle, or null.
 INode* NodeFromHandle(ULONG handle);
 // The handles[0..count-1], also those that name no node (they match nothing).
@@ -12,3 +14,5 @@ NodeSet NodeSetFromHandles(const unsigned int* handles, int count);
 int** NodeSetToHandleArray(const NodeSet& nodes);
 // A new int (CountRegistry) holding the number of nodes in the set.
 int* NodeSetToCount(const NodeSet& nodes);
+
+}  // namespace ostrivel

@@ -1,5 +1,7 @@
 #include "nodes/ostrivel_callbacks.h"
 
+namespace ostrivel {
+
 OstrivelCallbacks& OstrivelCallbacks::Instance() {
   static OstrivelCallbacks callbacks;
   return callbacks;
@@ -50,3 +52,5 @@ void OstrivelCallbacks::OnDeleted(NodeKeyTab& nodes) {
   const int n = nodes.Count();
   for (int i = 0; i < n; ++i) sink->ForgetNodeKey(nodes[i]);
 }
+
+}  // namespace ostrivel

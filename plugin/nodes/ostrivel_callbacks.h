@@ -2,6 +2,8 @@
 // The node event callback that feeds the ChangeTracker.
 #include "maxsdk.h"
 
+namespace ostrivel {
+
 // What the callback feeds; the ChangeTracker gives itself when it registers
 // the callback, so the callback knows no tracker.
 class NodeEventSink {
@@ -50,3 +52,5 @@ class OstrivelCallbacks : public INodeEventCallback {
 
   NodeEventSink* sink_ = nullptr;
 };
+
+}  // namespace ostrivel

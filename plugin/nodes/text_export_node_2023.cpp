@@ -3,4 +3,8 @@
 
 #include "nodes/node_sets.h"
 
+namespace ostrivel {
+
 INode* TextExportNode(ULONG handle) { return NodeFromHandle(handle); }
+
+}  // namespace ostrivel

@@ -3,6 +3,8 @@
 #include "runtime/max_ostrivel_exports.h"
 #include "runtime/plugin_export.h"
 
+namespace ostrivel {
+
 const wchar_t* const kVRayExportFormat =
     L"if classof renderers.current == Vray then\n"
     L"(\n"
@@ -31,7 +33,9 @@ WStr VRayExportScript(const wchar_t* path) {
   return script;
 }
 
+}  // namespace ostrivel
+
 // The text is built and dropped; nothing here runs it.
 OSTRIVEL_EXPORT void ExportVRayMaterials(const wchar_t* path) {
-  ostrivel::GuardedExport([path] { const WStr script = VRayExportScript(path); });
+  ostrivel::GuardedExport([path] { const WStr script = ostrivel::VRayExportScript(path); });
 }

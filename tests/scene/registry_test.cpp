@@ -16,6 +16,8 @@
 #include "runtime/returned_memory_registry.h"
 #include "scene_builder.h"
 
+using namespace ostrivel;
+
 namespace {
 
 using Accessor = ReturnedMemoryRegistry& (*)();
