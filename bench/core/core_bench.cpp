@@ -9,6 +9,8 @@
 #include "runtime/returned_memory_registry.h"
 #include "runtime/thread_pool.h"
 
+using namespace ostrivel;
+
 namespace {
 
 constexpr int kTasks = 100000;

@@ -12,10 +12,10 @@
 
 BOOL APIENTRY DllMain(HMODULE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
-    SetPluginModule(module);
+    ostrivel::SetPluginModule(module);
     try {
       ostrivel::Settings::Get();  // settings are read once, at load
-      ArmRegistryTeardown();
+      ostrivel::ArmRegistryTeardown();
       ostrivel::LoginDialogState::Instance();
       ostrivel::ChangeTracker::Instance();
     } catch (...) {

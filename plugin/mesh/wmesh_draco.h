@@ -10,11 +10,10 @@
 #include "draco/draco_mesh_encoder.h"
 #include "maxsdk.h"
 
-class ReturnedMemoryRegistry;
-
 namespace ostrivel {
 
 class MaxMesh;
+class ReturnedMemoryRegistry;
 
 class WMesh : public WMeshTexts {
  public:

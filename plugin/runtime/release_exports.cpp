@@ -3,7 +3,7 @@
 #include "runtime/plugin_export.h"
 #include "runtime/returned_memory_registry.h"
 
-using ostrivel::GuardedExport;
+using namespace ostrivel;
 
 // UploadTableRegistry and TextureStringRegistry are freed only at unload.
 OSTRIVEL_EXPORT void ReleaseAllMemory() {

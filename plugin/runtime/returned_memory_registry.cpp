@@ -6,6 +6,8 @@
 
 #include "maxsdk.h"
 
+namespace ostrivel {
+
 void ReturnedMemoryRegistry::ReleaseAll() {
   std::lock_guard lock(mutex_);
   for (Block& entry : blocks_) {
@@ -128,3 +130,5 @@ void TearDownRegistries(void (*observe)(const char* name)) {
     delete registry;  // releases its blocks in the registry's form first
   }
 }
+
+}  // namespace ostrivel

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+namespace ostrivel {
+
 // One list of blocks of one kind, freed in the form that kind was allocated in:
 // the registry's own, or the one given where a block of a product type is
 // added (the registry knows no product type). Add and ReleaseAll may run on
@@ -85,3 +87,5 @@ void ArmRegistryTeardown();
 // later accessor calls create them anew. `observe`, when given, is called with
 // each registry's name just before it goes (tests watch the order).
 void TearDownRegistries(void (*observe)(const char* name) = nullptr);
+
+}  // namespace ostrivel

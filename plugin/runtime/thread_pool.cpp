@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace ostrivel {
+
 ThreadPool::ThreadPool(size_t n)
     : ThreadPool(n, [](std::function<void()> body) { return std::thread(std::move(body)); }) {}
 
@@ -65,3 +67,5 @@ size_t ThreadPool::LeavingTwoThreads() { return LeavingTwoThreads(HardwareThread
 size_t ThreadPool::LeavingTwoThreads(size_t hw) {
   return hw <= 2 ? 1 : hw - 2;
 }
+
+}  // namespace ostrivel

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace ostrivel {
+
 class ThreadPool {
  public:
   using Task = std::function<void()>;
@@ -52,3 +54,5 @@ class ThreadPool {
   std::condition_variable wake;
   bool stop = false;
 };
+
+}  // namespace ostrivel

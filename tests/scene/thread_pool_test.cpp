@@ -14,6 +14,8 @@
 
 #include "runtime/thread_pool.h"
 
+using namespace ostrivel;
+
 namespace {
 
 // Holds tasks until released, so a test can fill the queue while the workers are busy.
