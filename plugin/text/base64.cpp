@@ -1,5 +1,7 @@
 #include "text/base64.h"
 
+namespace ostrivel {
+
 std::string Base64Encode(const unsigned char* bytes, size_t length, bool urlSafe) {
   std::string out(Base64Length(length), '\0');
   Base64EncodeTo(bytes, length, urlSafe, out.data());
@@ -37,3 +39,5 @@ void Base64EncodeTo(const unsigned char* bytes, size_t length, bool urlSafe, cha
     *o++ = pad;
   }
 }
+
+}  // namespace ostrivel

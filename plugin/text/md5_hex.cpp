@@ -5,6 +5,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace ostrivel {
+
 std::string Md5Hex(std::string_view first, std::string_view second) {
   const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
                                                                         &EVP_MD_CTX_free);
@@ -24,3 +26,5 @@ std::string Md5Hex(std::string_view first, std::string_view second) {
   }
   return hex;
 }
+
+}  // namespace ostrivel

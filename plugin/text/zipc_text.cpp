@@ -7,6 +7,7 @@
 
 #include "text/base64.h"
 
+namespace ostrivel {
 namespace {
 
 constexpr size_t kHeaderLength = 20;
@@ -74,3 +75,5 @@ std::string ByteToHex(uint32_t value, int digits) {
   }
   return text;
 }
+
+}  // namespace ostrivel

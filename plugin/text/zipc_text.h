@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+namespace ostrivel {
+
 inline constexpr const char* kFloatZipcError = "CMPRESS_ERROR";
 inline constexpr const char* kIntZipcError = "CMPS_ERROR";
 
@@ -30,3 +32,5 @@ void WriteZipcBase64(const ZipcStream& stream, size_t first, size_t last, std::s
 std::string HexLittleEndian32(uint32_t v);
 // `digits` uppercase hexadecimal digits of value, most significant first.
 std::string ByteToHex(uint32_t value, int digits);
+
+}  // namespace ostrivel

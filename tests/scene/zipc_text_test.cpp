@@ -15,6 +15,8 @@
 #include "text/zipc_text.h"
 #include "zipc_decode.h"
 
+using namespace ostrivel;
+
 namespace {
 
 using scenetest::DecodeZipc;
