@@ -8,6 +8,7 @@
 #include "draco/first_occurrence_table.h"
 #include "draco/large_array.h"
 
+namespace ostrivel {
 namespace {
 
 constexpr uint64_t kMaxCount = uint64_t{1} << 31;
@@ -200,3 +201,5 @@ std::unique_ptr<draco::Mesh> BuildDeduplicatedMesh(const TriangleArrays& source)
   }
   return mesh;
 }
+
+}  // namespace ostrivel

@@ -9,6 +9,10 @@
 
 #include "draco/triangle_arrays.h"
 
+namespace ostrivel {
+
 // Null when an index lies outside its array, an array is missing, or the mesh
 // has more corners or values than Draco's 32-bit indices (and the tables) take.
 std::unique_ptr<draco::Mesh> BuildDeduplicatedMesh(const TriangleArrays& source);
+
+}  // namespace ostrivel

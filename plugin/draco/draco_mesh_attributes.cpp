@@ -12,6 +12,7 @@
 
 #include "draco/draco_value_check.h"
 
+namespace ostrivel {
 namespace {
 
 int AddFloatAttribute(draco::Mesh& mesh, draco::GeometryAttribute::Type type, int components,
@@ -98,3 +99,5 @@ bool EncodeDracoMesh(const draco::Mesh& mesh, draco::EncoderBuffer& out) {
   }
   return out.size() > 0;
 }
+
+}  // namespace ostrivel

@@ -6,6 +6,8 @@
 
 #include "draco/triangle_arrays.h"
 
+namespace ostrivel {
+
 struct MeshAttributeIds {
   int positions = -1;
   int normals = -1;
@@ -26,3 +28,5 @@ bool DracoCanQuantizeValues(const TriangleArrays& source);
 // Appends the encoding of `mesh` with the fixed quantisation and speeds; false,
 // with `out` emptied, when the encoder fails or writes nothing.
 bool EncodeDracoMesh(const draco::Mesh& mesh, draco::EncoderBuffer& out);
+
+}  // namespace ostrivel

@@ -6,6 +6,8 @@
 
 #include "draco/triangle_arrays.h"
 
+namespace ostrivel {
+
 // Encodes the mesh into `out` (emptied first) and returns true. Equal values
 // and equal corners are merged first, exactly as Draco's own de-duplication
 // would merge them. Returns false with `out` empty when Draco cannot encode
@@ -14,3 +16,5 @@
 // them), an index outside its array, or an encoder failure such as all
 // triangles being degenerate, which would leave bytes that do not decode.
 bool EncodeTrianglesToDraco(const TriangleArrays& mesh, draco::EncoderBuffer& out);
+
+}  // namespace ostrivel

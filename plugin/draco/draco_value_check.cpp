@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+namespace ostrivel {
+
 bool DracoCanQuantize(const float* values, uint64_t floatCount, int components) {
   constexpr int kMaxComponents = 4;
   if (components < 1 || components > kMaxComponents) return false;
@@ -27,3 +29,5 @@ bool DracoCanQuantize(const float* values, uint64_t floatCount, int components) 
   }
   return true;
 }
+
+}  // namespace ostrivel

@@ -8,6 +8,8 @@
 
 #include "draco/large_array.h"
 
+namespace ostrivel {
+
 // Mixes a few 32-bit words into a 64-bit hash whose top bits are well spread.
 template <size_t N>
 inline uint64_t HashWords(const uint32_t (&words)[N]) {
@@ -128,3 +130,5 @@ bool NumberKeys(uint64_t count, size_t expected, const KeyAt& keyAt, const Store
   }
   return true;
 }
+
+}  // namespace ostrivel

@@ -22,6 +22,8 @@
 #define LARGE_ARRAY_MAPS 1  // AddressSanitizer checks the bounds of calloc's blocks only
 #endif
 
+namespace ostrivel {
+
 // Every page of a fresh array is faulted in once as it is first written; with
 // 4 KiB pages that costs more than the merge itself on a mesh of a million
 // triangles. A huge page is one fault for 2 MiB, and pages never written are
@@ -40,7 +42,7 @@ class LargeArray {
       if (!data_) throw std::bad_alloc();
       return;
     }
-    data_ = static_cast<T*>(ostrivel::MapHugePages(bytes, mapped_));
+    data_ = static_cast<T*>(MapHugePages(bytes, mapped_));
     if (!data_) throw std::bad_alloc();
   }
   LargeArray(LargeArray&& other) noexcept { *this = std::move(other); }
@@ -54,7 +56,7 @@ class LargeArray {
   LargeArray& operator=(const LargeArray&) = delete;
   ~LargeArray() {
     if (mapped_)
-      ostrivel::UnmapHugePages(data_, mapped_);
+      UnmapHugePages(data_, mapped_);
     else
       std::free(data_);
   }
@@ -64,9 +66,11 @@ class LargeArray {
   size_t size() const { return count_; }
 
  private:
-  static constexpr size_t kMapFrom = ostrivel::kHugePageBytes;
+  static constexpr size_t kMapFrom = kHugePageBytes;
 
   T* data_ = nullptr;
   size_t count_ = 0;
   size_t mapped_ = 0;  // 0: from calloc
 };
+
+}  // namespace ostrivel

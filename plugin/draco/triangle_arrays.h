@@ -3,6 +3,8 @@
 // and settings of their encoding.
 #include <cstdint>
 
+namespace ostrivel {
+
 inline constexpr const char* kSubObjectAttributeName = "sub_obj";
 inline constexpr const char* kMeshComponentName = "ostrivel_mesh_component0";
 
@@ -26,3 +28,5 @@ struct TriangleArrays {
   const int* uvIndices = nullptr;
   uint64_t indexCount = 0;
 };
+
+}  // namespace ostrivel

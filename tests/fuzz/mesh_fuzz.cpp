@@ -57,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mesh.normalIndices.resize(triangles * 3);
   for (size_t i = 0; i < mesh.normalIndices.size(); ++i) mesh.normalIndices[i] = static_cast<int>(i / 3);
 
-  const TriangleArrays arrays = mesh.View();
+  const ostrivel::TriangleArrays arrays = mesh.View();
   draco::EncoderBuffer out, reference;
-  const bool encoded = EncodeTrianglesToDraco(arrays, out);
+  const bool encoded = ostrivel::EncodeTrianglesToDraco(arrays, out);
   const bool referenceEncoded = scenetest::EncodeByLibrary(arrays, reference);
   if (encoded != referenceEncoded || out.size() != reference.size() ||
       (out.size() != 0 && std::memcmp(out.data(), reference.data(), out.size()) != 0)) {

@@ -16,6 +16,8 @@
 #include "draco/draco_value_check.h"
 #include "flat_mesh.h"
 
+using namespace ostrivel;
+
 namespace {
 
 using scenetest::FlatMesh;

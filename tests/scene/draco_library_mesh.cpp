@@ -2,6 +2,8 @@
 
 #include "draco/draco_mesh_attributes.h"
 
+using namespace ostrivel;
+
 namespace scenetest {
 
 std::unique_ptr<draco::Mesh> LibraryDeduplicatedMesh(const TriangleArrays& source) {

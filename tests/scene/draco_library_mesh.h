@@ -11,8 +11,8 @@
 
 namespace scenetest {
 
-std::unique_ptr<draco::Mesh> LibraryDeduplicatedMesh(const TriangleArrays& source);
+std::unique_ptr<draco::Mesh> LibraryDeduplicatedMesh(const ostrivel::TriangleArrays& source);
 // The whole encoding through that mesh, with the encoder's checks.
-bool EncodeByLibrary(const TriangleArrays& source, draco::EncoderBuffer& out);
+bool EncodeByLibrary(const ostrivel::TriangleArrays& source, draco::EncoderBuffer& out);
 
 }  // namespace scenetest

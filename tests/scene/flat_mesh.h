@@ -13,8 +13,8 @@ struct FlatMesh {
   std::vector<float> vertices, normals, uvs;
   std::vector<int> vertexIndices, normalIndices, uvIndices;
 
-  TriangleArrays View() const {
-    TriangleArrays v;
+  ostrivel::TriangleArrays View() const {
+    ostrivel::TriangleArrays v;
     v.vertices = vertices.data();
     v.vertexFloatCount = vertices.size();
     v.normals = normals.data();
@@ -37,7 +37,7 @@ struct FlatMesh {
   }
 
   // A copy of borrowed arrays.
-  static FlatMesh Copy(std::string name, const TriangleArrays& a) {
+  static FlatMesh Copy(std::string name, const ostrivel::TriangleArrays& a) {
     FlatMesh m{std::move(name)};
     m.vertices.assign(a.vertices, a.vertices + a.vertexFloatCount);
     m.normals.assign(a.normals, a.normals + a.normalFloatCount);

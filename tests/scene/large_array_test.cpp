@@ -7,6 +7,8 @@
 
 #include "draco/large_array.h"
 
+using namespace ostrivel;
+
 namespace {
 
 TEST(LargeArrayTest, ZeroedAndWritableToTheEnd) {
