@@ -8,6 +8,7 @@
 #include "settings.h"
 #include "text.h"
 
+namespace ostrivel {
 namespace {
 
 // A "." or ".." segment would move the object out of the granted place once
@@ -29,7 +30,7 @@ void ReportFailure(const qcloud_cos::CosAPI& client, const qcloud_cos::CosResult
   const std::vector<std::string> secrets = {config.GetAccessKey(), config.GetSecretKey(),
                                             config.GetTmpToken()};
   const auto clean = [&](const std::string& text) {
-    return ostrivel::RedactSecrets(text, secrets);
+    return RedactSecrets(text, secrets);
   };
   // One write, so that uploads failing on several threads keep their lines together.
   std::cout << clean("HttpStatus=" + std::to_string(result.GetHttpStatus()) + "\n" +
@@ -41,7 +42,7 @@ void ReportFailure(const qcloud_cos::CosAPI& client, const qcloud_cos::CosResult
             << std::flush;
 
   // The failure file keeps Windows line ends; a file that does not open is skipped.
-  std::ofstream file(ostrivel::Settings::Get().cosDebugFile, std::ios::app | std::ios::binary);
+  std::ofstream file(Settings::Get().cosDebugFile, std::ios::app | std::ios::binary);
   if (file) {
     file << clean("PutObjectByStream failed, ErrorCode=" + result.GetErrorCode() +
                   ", ErrorMsg=" + result.GetErrorMsg() + "\r\n");
@@ -56,7 +57,7 @@ std::unique_ptr<qcloud_cos::CosAPI> CreateCosClient(uint64_t appId, const std::s
                                                     const std::string& securityToken) {
   // These go into header lines of every PUT: a line break would add headers.
   for (const auto* value : {&tempAccessKeyId, &tempAccessKeySecret, &securityToken, &region})
-    if (ostrivel::HasControlCharacter(*value)) return nullptr;
+    if (HasControlCharacter(*value)) return nullptr;
   auto config = std::make_unique<qcloud_cos::CosConfig>(appId, tempAccessKeyId,
                                                         tempAccessKeySecret, region, securityToken);
   try {
@@ -81,3 +82,5 @@ bool UploadStreamToCos(const qcloud_cos::CosAPI& client, const std::string& buck
   ReportFailure(client, result);
   return false;
 }
+
+}  // namespace ostrivel

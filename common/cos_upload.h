@@ -7,6 +7,8 @@
 
 #include "cossdk.h"
 
+namespace ostrivel {
+
 // A new client for temporary credentials, or none when the kit refuses to make one
 // or a credential or the region holds a control character.
 std::unique_ptr<qcloud_cos::CosAPI> CreateCosClient(uint64_t appId, const std::string& region,
@@ -20,3 +22,5 @@ std::unique_ptr<qcloud_cos::CosAPI> CreateCosClient(uint64_t appId, const std::s
 // kit's exceptions reach the caller.
 bool UploadStreamToCos(const qcloud_cos::CosAPI& client, const std::string& bucket,
                        const std::string& key, std::unique_ptr<std::istream> stream);
+
+}  // namespace ostrivel

@@ -15,13 +15,17 @@
 
 #define OSTRIVEL_EXPORT extern "C" __attribute__((visibility("default")))
 
-using ostrivel::GuardedExport;
-using ostrivel::NewTextExport;
-using ostrivel::TextArg;
-
+namespace ostrivel {
 namespace {
 ServiceClient ClientFor(int environment) { return ServiceClient(HostForEnvironment(environment)); }
 }  // namespace
+}  // namespace ostrivel
+
+using ostrivel::ClientFor;
+using ostrivel::GuardedExport;
+using ostrivel::NewTextExport;
+using ostrivel::OpenBrowserPage;
+using ostrivel::TextArg;
 
 OSTRIVEL_EXPORT void CosTest() {}
 

@@ -4,7 +4,8 @@
 #include "service_client.h"
 #include "session_cookie.h"
 
-using namespace ostrivel;
+namespace ostrivel {
+
 using graphql::InputObject;
 using graphql::IntValue;
 using graphql::StringValue;
@@ -102,3 +103,5 @@ std::string ServiceClient::GraphqlGetUserStreams(int limit) const {
               &reply);
   return reply;
 }
+
+}  // namespace ostrivel

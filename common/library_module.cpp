@@ -4,13 +4,20 @@
 #include "settings.h"
 #include "winapi.h"
 
+namespace ostrivel {
 namespace {
 HMODULE libraryModuleHandle = nullptr;
 }
 
+int GetLibraryPath(wchar_t* buffer, int size) {
+  return static_cast<int>(GetModuleFileNameW(libraryModuleHandle, buffer, static_cast<DWORD>(size)));
+}
+
+}  // namespace ostrivel
+
 BOOL APIENTRY DllMain(HMODULE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
-    libraryModuleHandle = module;
+    ostrivel::libraryModuleHandle = module;
     DisableThreadLibraryCalls(module);
     ostrivel::Settings::Get();  // settings are read once, at load
   }
@@ -18,7 +25,3 @@ BOOL APIENTRY DllMain(HMODULE module, DWORD reason, LPVOID) {
 }
 
 WINHOST_DLL_ENTRY(DllMain)
-
-int GetLibraryPath(wchar_t* buffer, int size) {
-  return static_cast<int>(GetModuleFileNameW(libraryModuleHandle, buffer, static_cast<DWORD>(size)));
-}

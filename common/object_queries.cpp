@@ -6,7 +6,7 @@
 #include "service_client.h"
 #include "session_cookie.h"
 
-using namespace ostrivel;
+namespace ostrivel {
 
 nlohmann::json ObjectIdListToJson(std::string_view objectIds) {
   auto list = nlohmann::json::array();
@@ -19,8 +19,6 @@ nlohmann::json ObjectIdListToJson(std::string_view objectIds) {
   }
   return list;
 }
-
-namespace ostrivel {
 
 std::string PostObjectQuery(const std::string& host, const std::string& target,
                             const std::function<nlohmann::json()>& body) {
@@ -39,10 +37,10 @@ std::string PostObjectQuery(const std::string& host, const std::string& target,
   }
 }
 
-}  // namespace ostrivel
-
 std::string ServiceClient::RequestObjectDiff(const std::string& streamId,
                                              const std::string& objectIds) const {
   return PostObjectQuery(host, "/ostrivel/api/diff?streamId=" + http::EncodeQueryValue(streamId),
                          [&] { return nlohmann::json{{"objects", ObjectIdListToJson(objectIds)}}; });
 }
+
+}  // namespace ostrivel

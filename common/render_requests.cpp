@@ -9,8 +9,7 @@
 #include "text.h"
 #include "winapi.h"
 
-using namespace ostrivel;
-
+namespace ostrivel {
 namespace {
 
 constexpr const char* kForm = "application/x-www-form-urlencoded";
@@ -63,8 +62,6 @@ bool ServiceClient::RequestRenderCommit(const std::string& commitId) const {
   }
 }
 
-namespace ostrivel {
-
 std::string RenderPageUrl(int environment, int linkType, const std::string& renderDesignId,
                           int bizTypeId, int scenarioId) {
   const char* page = linkType == 2 ? "/pub/tessar/fenrix/instant-design-page?renderdesignid="
@@ -74,11 +71,11 @@ std::string RenderPageUrl(int environment, int linkType, const std::string& rend
          "&scenarioid=" + std::to_string(scenarioId);
 }
 
-}  // namespace ostrivel
-
 void OpenBrowserPage(int environment, int linkType, const std::string& renderDesignId, int bizTypeId,
                      int scenarioId) {
   const std::wstring url =
       WideFromUtf8(RenderPageUrl(environment, linkType, renderDesignId, bizTypeId, scenarioId));
   ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
+
+}  // namespace ostrivel

@@ -5,13 +5,13 @@
 
 #include "http_exchange.h"
 
+namespace ostrivel {
+
 uint64_t AppIdFromBucketName(const std::string& bucketName) {
   const auto hyphen = bucketName.find('-');
   if (hyphen == std::string::npos) throw std::invalid_argument("Invalid input string format");
   return std::stoull(bucketName.substr(hyphen + 1));
 }
-
-namespace ostrivel {
 
 bool ReadStsCredentials(const std::string& body, StsCredentials& credentials) {
   try {
@@ -63,8 +63,6 @@ bool RenderCommitAccepted(const std::string& body) {
   return d != json.end() && d->is_boolean() && d->get<bool>();
 }
 
-}  // namespace ostrivel
-
 nlohmann::json DiffReplyMembers(const std::string& reply) {
   if (reply.find("Error") != std::string::npos) return nlohmann::json::object();
   nlohmann::json parsed = nlohmann::json::parse(reply, nullptr, /*allow_exceptions=*/false);
@@ -77,3 +75,5 @@ bool DiffReplyHoldsObject(const std::string& reply, const std::string& hash) {
   if (member == parsed.end()) return false;
   return member->get<bool>();  // throws for anything but a boolean
 }
+
+}  // namespace ostrivel

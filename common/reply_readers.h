@@ -25,8 +25,6 @@ std::string AccountNameFromReply(const std::string& body);
 // Whether a render reply says yes: {"d": true}.
 bool RenderCommitAccepted(const std::string& body);
 
-}  // namespace ostrivel
-
 // The members of a diff reply, one per hash; empty when the reply says nothing
 // (it contains "Error", or is not a JSON object).
 nlohmann::json DiffReplyMembers(const std::string& reply);
@@ -35,3 +33,5 @@ nlohmann::json DiffReplyMembers(const std::string& reply);
 // containing "Error", one that is not a JSON object and one without the hash
 // say nothing (false); a member that is not a boolean throws.
 bool DiffReplyHoldsObject(const std::string& reply, const std::string& hash);
+
+}  // namespace ostrivel

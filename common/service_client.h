@@ -4,6 +4,8 @@
 
 #include "sts_credentials.h"
 
+namespace ostrivel {
+
 // One service host; every request method builds its own HTTP client for it
 // and closes it before returning, so requests never share a connection.
 class ServiceClient {
@@ -45,3 +47,5 @@ class ServiceClient {
  private:
   bool PostGraphql(const std::string& document, std::string* replyBody) const;
 };
+
+}  // namespace ostrivel

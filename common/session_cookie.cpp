@@ -75,18 +75,18 @@ std::string SessionCookieFrom(std::istream& file, std::string_view cookieDomain)
   return result;
 }
 
-}  // namespace ostrivel
-
 std::string ReadSessionCookie() {
   wchar_t buffer[260] = {};
   GetLibraryPath(buffer, 260);
-  const std::string path = ostrivel::CookieFilePathFor(ostrivel::Utf8FromWide(buffer));
+  const std::string path = CookieFilePathFor(Utf8FromWide(buffer));
   std::optional<std::string> text;
-  if (!path.empty()) text = ostrivel::ReadRegularFile(path, ostrivel::kMaxCookieFileBytes);
+  if (!path.empty()) text = ReadRegularFile(path, kMaxCookieFileBytes);
   if (!text) {
     std::cout << "cookie file not found, 请先登录" << std::endl;
     return std::string();
   }
   std::istringstream file(std::move(*text));
-  return ostrivel::SessionCookieFrom(file, ostrivel::Settings::Get().cookieDomain);
+  return SessionCookieFrom(file, Settings::Get().cookieDomain);
 }
+
+}  // namespace ostrivel

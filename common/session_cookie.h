@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace ostrivel {
+
 // The session cookie text: name=value; for every cookie of the maker's domain
 // (the domain itself or a name below it) in the cookie file below this
 // library's "bpy_ostrivel" folder, read only when it is a regular file; empty when
@@ -13,7 +15,6 @@ std::string ReadSessionCookie();
 // that compiles the reader defines it.
 int GetLibraryPath(wchar_t* buffer, int size);
 
-namespace ostrivel {
 // The data folder of a library path: the path up to its first folder named
 // "bpy_ostrivel", that folder included; empty when no folder bears that whole name.
 std::string DataFolderFor(std::string_view libraryPath);
@@ -23,4 +24,5 @@ inline constexpr std::string_view kCookieFileInDataFolder = "temp_data/cookies/O
 std::string CookieFilePathFor(std::string_view libraryPath);
 // The cookie text of an open cookie file.
 std::string SessionCookieFrom(std::istream& file, std::string_view cookieDomain);
+
 }  // namespace ostrivel

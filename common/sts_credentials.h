@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+namespace ostrivel {
+
 // Temporary object-storage credentials, filled by RequestStsCredentials.
 struct StsCredentials {
   uint64_t appId = 0;
@@ -19,3 +21,5 @@ using StsScope = int32_t;
 // The application number after the first hyphen of a bucket name ("models-1250"
 // gives 1250). Throws std::invalid_argument or std::out_of_range.
 uint64_t AppIdFromBucketName(const std::string& bucketName);
+
+}  // namespace ostrivel

@@ -5,7 +5,7 @@
 #include "session_cookie.h"
 #include "sts_credentials.h"
 
-using namespace ostrivel;
+namespace ostrivel {
 
 bool ServiceClient::RequestStsCredentials(StsCredentials& credentials, StsScope scope) const {
   try {
@@ -25,3 +25,5 @@ bool ServiceClient::RequestStsCredentials(StsCredentials& credentials, StsScope 
     return false;
   }
 }
+
+}  // namespace ostrivel

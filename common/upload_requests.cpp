@@ -9,8 +9,7 @@
 #include "service_client.h"
 #include "session_cookie.h"
 
-using namespace ostrivel;
-
+namespace ostrivel {
 namespace {
 
 // Larger blocks go through object storage; the test host takes less.
@@ -61,3 +60,5 @@ std::string ServiceClient::UploadObjectData(const std::string& streamId, std::st
     return result::kException;
   }
 }
+
+}  // namespace ostrivel

@@ -3,4 +3,8 @@
 #include "runtime/plugin_module.h"
 #include "session_cookie.h"
 
-int GetLibraryPath(wchar_t* buffer, int size) { return ostrivel::GetPluginModuleFileName(buffer, size); }
+namespace ostrivel {
+
+int GetLibraryPath(wchar_t* buffer, int size) { return GetPluginModuleFileName(buffer, size); }
+
+}  // namespace ostrivel

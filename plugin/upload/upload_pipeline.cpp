@@ -188,9 +188,11 @@ WMeshTable* RegisteredTopArray(size_t count) {
 
 using ostrivel::ExtractHandlesParallel;
 using ostrivel::HandleWMeshes;
+using ostrivel::HostForEnvironment;
 using ostrivel::KnownHashes;
 using ostrivel::ReadDiffReply;
 using ostrivel::RegisteredTopArray;
+using ostrivel::ServiceClient;
 using ostrivel::UploadMissing;
 using ostrivel::UploadSet;
 using ostrivel::UploadTable;

@@ -8,9 +8,9 @@
 #include "reply_readers.h"  // the diff reply reader
 #include "mesh/result_table.h"
 
-class ServiceClient;
-
 namespace ostrivel {
+
+class ServiceClient;
 
 inline constexpr size_t kUploadRowSlots = 8;
 inline constexpr const char* kAlreadyHeld = "Success: already exist";

@@ -6,7 +6,7 @@
 
 std::wstring g_libraryPath = L"/nowhere/lib.so";
 
-int GetLibraryPath(wchar_t* buffer, int size) {
+int ostrivel::GetLibraryPath(wchar_t* buffer, int size) {
   const auto n = std::min<size_t>(g_libraryPath.size(), static_cast<size_t>(size) - 1);
   std::copy_n(g_libraryPath.data(), n, buffer);
   buffer[n] = L'\0';

@@ -15,6 +15,8 @@
 #include "sts_credentials.h"
 #include "text.h"
 
+using namespace ostrivel;
+
 namespace testsupport {
 namespace {
 

@@ -11,6 +11,8 @@
 #include "session_cookie.h"
 #include "text.h"
 
+using namespace ostrivel;
+
 namespace {
 
 using ostrivel::http::EncodeQueryValue;

@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string body(reinterpret_cast<const char*>(data), size);
-  StsCredentials credentials;
+  ostrivel::StsCredentials credentials;
   ostrivel::ReadStsCredentials(body, credentials);
   try {
     std::string id;
@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ostrivel::AccountNameFromReply(body);
   ostrivel::RenderCommitAccepted(body);
-  DiffReplyMembers(body);
+  ostrivel::DiffReplyMembers(body);
   try {
-    DiffReplyHoldsObject(body, "h");
+    ostrivel::DiffReplyHoldsObject(body, "h");
   } catch (const std::exception&) {
   }
   return 0;
