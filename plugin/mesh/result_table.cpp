@@ -1,8 +1,8 @@
 #include "mesh/result_table.h"
 
 #include "mesh/max_mesh.h"
-#include "runtime/returned_memory_registry.h"
 #include "mesh/wmesh.h"
+#include "runtime/returned_memory_registry.h"
 
 namespace ostrivel {
 namespace {

@@ -3,45 +3,21 @@
 // compressed array texts (FillWMeshText), the material id and the timing log;
 // in the 2023 build also counts, bounds, Draco bytes and their hash
 // (wmesh_draco.h). The 2024 build never sees Draco's headers.
-#include <string>
-
 #include "maxsdk.h"
+#include "mesh/wmesh_texts.h"
 
-namespace ostrivel {
-
-class MaxMesh;
-
-// The texts every build's record holds.
-class WMeshTexts {
- public:
-  WMeshTexts() = default;
-  ~WMeshTexts() = default;
-  WMeshTexts(const WMeshTexts&) = delete;
-  WMeshTexts& operator=(const WMeshTexts&) = delete;
-
-  std::string vertices;
-  std::string vertexIndices;
-  std::string normals;
-  std::string normalIndices;
-  std::string uvs;
-  std::string uvIndices;
-  std::string materialId;
-  std::string timingLog;
-};
-
+// The build's record: the 2023 one is in wmesh_draco.h, which includes Draco's headers.
 #ifdef OSTRIVEL_MAX_2024
-// The 2024 record holds the eight texts only.
+namespace ostrivel {
 class WMesh : public WMeshTexts {};
-#endif
-
 }  // namespace ostrivel
-
-// The 2023 record, outside the namespace block: its header includes Draco's.
-#ifndef OSTRIVEL_MAX_2024
+#else
 #include "mesh/wmesh_draco.h"
 #endif
 
 namespace ostrivel {
+
+class MaxMesh;
 
 // Sizes in bytes behind the report of FillWMeshText.
 struct WMeshStats {

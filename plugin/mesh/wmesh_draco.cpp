@@ -1,5 +1,7 @@
 // The 2023 build's Draco side of the WMesh record: counts, Draco bytes, hash
-// and bounds, and the records made from them.
+// and bounds.
+#include "mesh/wmesh_draco.h"
+
 #include <iomanip>
 #include <limits>
 #include <memory>
@@ -9,8 +11,6 @@
 #include "draco/draco_mesh_encoder.h"
 #include "mesh/max_mesh.h"
 #include "text/md5_hex.h"
-#include "runtime/returned_memory_registry.h"
-#include "mesh/wmesh.h"
 
 namespace ostrivel {
 
@@ -74,36 +74,6 @@ std::string BoundsToJson(const Box3& box) {
   json << "\"max\":{\"x\":" << box.pmax.x << ",\"y\":" << box.pmax.y << ",\"z\":" << box.pmax.z
        << "}}";
   return json.str();
-}
-
-namespace {
-
-template <class Fill>
-WMesh* MakeRegisteredWMesh(ReturnedMemoryRegistry& registry, Fill&& fill) {
-  auto record = std::make_unique<WMesh>();
-  try {
-    fill(*record);
-  } catch (const std::exception&) {
-    // The record keeps what was filled, but never the bytes of a cut-short encode.
-    if (record->encodeFailed) record->encoded.Clear();
-  }
-  registry.Add(record.get(), DestroyWMesh);
-  return record.release();
-}
-
-}  // namespace
-
-WMesh* MakeWMesh(ReturnedMemoryRegistry& registry, const MaxMesh& mesh) {
-  return MakeRegisteredWMesh(registry, [&](WMesh& record) { record.EncodeDraco(mesh); });
-}
-
-WMesh* MakeHashedWMesh(ReturnedMemoryRegistry& registry, const MaxMesh& mesh,
-                       const char* streamId) {
-  return MakeRegisteredWMesh(registry, [&](WMesh& record) {
-    record.EncodeDraco(mesh);
-    record.SetHash(streamId);
-    if (record.bounds.IsEmpty()) record.ComputeBounds();
-  });
 }
 
 }  // namespace ostrivel

@@ -1,7 +1,7 @@
 #pragma once
-// The 2023 build's record: the texts of wmesh.h plus counts, material id,
-// bounds, the Draco bytes and their hash (wmesh_draco.cpp). Included through
-// wmesh.h only.
+// The 2023 build's record: the texts of wmesh_texts.h plus counts, material
+// id, bounds, the Draco bytes and their hash (wmesh_draco.cpp). Code of both
+// builds includes wmesh.h, which picks the build's record.
 #include <draco/core/encoder_buffer.h>
 
 #include <cstdint>
@@ -9,11 +9,11 @@
 
 #include "draco/draco_mesh_encoder.h"
 #include "maxsdk.h"
+#include "mesh/wmesh_texts.h"
 
 namespace ostrivel {
 
 class MaxMesh;
-class ReturnedMemoryRegistry;
 
 class WMesh : public WMeshTexts {
  public:
@@ -48,13 +48,5 @@ TriangleArrays TriangleArraysOf(const MaxMesh& mesh);
 
 // {"min":{"x":..,"y":..,"z":..},"max":{...}} with 4 decimals, no blanks.
 std::string BoundsToJson(const Box3& box);
-
-// A new record encoded from `mesh` and added to `registry` (WMeshManager).
-// Standard exceptions while filling are dropped; the record is still added.
-WMesh* MakeWMesh(ReturnedMemoryRegistry& registry, const MaxMesh& mesh);
-// As MakeWMesh, then hashed with the stream identifier and, when the mesh had
-// no box (a sub-mesh), bounded over its triangles' vertices.
-WMesh* MakeHashedWMesh(ReturnedMemoryRegistry& registry, const MaxMesh& mesh,
-                       const char* streamId);
 
 }  // namespace ostrivel

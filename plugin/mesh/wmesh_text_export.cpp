@@ -3,12 +3,12 @@
 #include <memory>
 
 #include "mesh/max_mesh.h"
-#include "runtime/max_ostrivel_exports.h"
-#include "runtime/plugin_export.h"
 #include "mesh/result_table.h"
-#include "runtime/returned_memory_registry.h"
 #include "mesh/wmesh.h"
 #include "nodes/text_export_node.h"
+#include "runtime/max_ostrivel_exports.h"
+#include "runtime/plugin_export.h"
+#include "runtime/returned_memory_registry.h"
 
 using namespace ostrivel;
 

@@ -7,17 +7,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "nodes/change_tracker.h"
 #include "cos_upload.h"
 #include "export_guard.h"
 #include "mesh/max_mesh.h"
+#include "mesh/wmesh.h"
+#include "mesh/wmesh_records.h"
+#include "nodes/change_tracker.h"
 #include "runtime/max_ostrivel_exports.h"
 #include "runtime/plugin_export.h"
 #include "runtime/returned_memory_registry.h"
+#include "runtime/thread_pool.h"
 #include "service_client.h"
 #include "service_host.h"
-#include "runtime/thread_pool.h"
-#include "mesh/wmesh.h"
 #include "upload/wmesh_table.h"
 
 namespace ostrivel {

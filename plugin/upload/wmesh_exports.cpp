@@ -4,14 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "mesh/max_mesh.h"
+#include "mesh/wmesh.h"
+#include "mesh/wmesh_records.h"
+#include "nodes/node_sets.h"
 #include "runtime/max_ostrivel_exports.h"
 #include "runtime/plugin_export.h"
-#include "mesh/max_mesh.h"
-#include "nodes/node_sets.h"
 #include "runtime/returned_memory_registry.h"
 #include "service_client.h"
 #include "service_host.h"
-#include "mesh/wmesh.h"
 #include "upload/wmesh_table.h"
 
 using namespace ostrivel;

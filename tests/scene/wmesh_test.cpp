@@ -14,11 +14,12 @@
 
 #include "failing_allocations.h"
 #include "mesh/max_mesh.h"
-#include "text/md5_hex.h"
+#include "mesh/wmesh.h"
+#include "mesh/wmesh_records.h"
+#include "mesh_arrays.h"
 #include "mesh_scene.h"
 #include "runtime/returned_memory_registry.h"
-#include "mesh/wmesh.h"
-#include "mesh_arrays.h"
+#include "text/md5_hex.h"
 
 using namespace ostrivel;
 
