@@ -28,6 +28,8 @@
 #include "demo_scene.h"
 #include "local_service_process.h"
 #include "maxhost_control.h"
+#include "ostrivel_common_exports.h"
+#include "runtime/max_ostrivel_exports.h"
 #include "winapi.h"
 #include "winhost_control.h"
 
@@ -38,19 +40,19 @@ namespace {
 
 // The exports, bound by name.
 struct Plugin {
-  const char* (*getUserCookie)(int);
-  char**** (*upload)(const int*, int, int, const char*);
-  unsigned int* (*allNodes)();
-  int** (*geometryChanged)();
-  int* (*geometryChangedCount)();
-  void (*clearGeometry)(int, unsigned int*);
-  void (*releaseAll)();
+  decltype(&::GetUserCookie) getUserCookie;
+  decltype(&::GetWMeshFromHandlesWithUpload) upload;
+  decltype(&::GetAllNodes) allNodes;
+  decltype(&::GetGeometryChangedNodes) geometryChanged;
+  decltype(&::GetGeometryChangedNodesCount) geometryChangedCount;
+  decltype(&::ClearGeometryChangedNodes) clearGeometry;
+  decltype(&::ReleaseAllMemory) releaseAll;
 };
 struct Common {
-  void (*createStream)(int, const char*, const char*);
-  char* (*userStreams)(int, int);
-  char* (*commit)(int, const char*, const char*, const char*, const char*, const char*, const char*, int);
-  char* (*diff)(int, const char*, const char*);
+  decltype(&::CreateUserStream) createStream;
+  decltype(&::GetUserStreams) userStreams;
+  decltype(&::CreateStreamBranchCommit) commit;
+  decltype(&::GetDiffFromServer) diff;
 };
 
 template <class Fn>

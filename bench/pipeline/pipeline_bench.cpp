@@ -35,24 +35,22 @@
 
 #include "bench_meshes.h"
 #include "bpy_tree.h"
-#include "nodes/change_tracker.h"
 #include "library_path_stub.h"
-#include "mesh/max_mesh.h"
 #include "maxhost_control.h"
+#include "mesh/max_mesh.h"
+#include "mesh/wmesh.h"
+#include "nodes/change_tracker.h"
 #include "object_service_stand_in.h"
 #include "object_store_stand_in.h"
+#include "runtime/max_ostrivel_exports.h"
 #include "runtime/returned_memory_registry.h"
 #include "service_stand_in.h"
 #include "test_ca.h"
 #include "text.h"
 #include "upload/upload_pipeline.h"
-#include "mesh/wmesh.h"
 #include "upload/wmesh_table.h"
 
 using namespace ostrivel;
-
-extern "C" WMeshTable* GetWMeshFromHandlesWithUpload(const int* handles, int count,
-                                                     int environment, const char* streamId);
 
 namespace {
 

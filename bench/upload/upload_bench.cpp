@@ -21,6 +21,7 @@
 #include "cos_sign.h"
 #include "object_service_stand_in.h"
 #include "object_store_stand_in.h"
+#include "ostrivel_common_exports.h"
 #include "service_stand_in.h"
 #include "test_ca.h"
 
@@ -30,7 +31,6 @@ namespace {
 
 using namespace testsupport;
 using Clock = std::chrono::steady_clock;
-using UploadFn = char*(int, const char*, const char*, int, int, int);
 
 constexpr const char* kCookie = "sid=bench-session;";
 
@@ -84,7 +84,7 @@ class Bench {
         std::vector<std::string>{"ostrivel_common.so", "libwinhost.so"}, "bench");
     tree_->WriteCookieFile(CookieRecord("sid", "bench-session", ".ostrivel.example"));
     lib_ = std::make_unique<LoadedLibrary>(tree_->bin() / "ostrivel_common.so");
-    upload_ = lib_->Get<UploadFn>("UploadDataToServer");
+    upload_ = lib_->Get<decltype(::UploadDataToServer)>("UploadDataToServer");
     Forget();
   }
   ~Bench() { fs::remove_all(dir_.parent_path()); }
@@ -192,7 +192,7 @@ class Bench {
   std::string caPem_;
   std::unique_ptr<BpyTree> tree_;
   std::unique_ptr<LoadedLibrary> lib_;
-  UploadFn* upload_ = nullptr;
+  decltype(&::UploadDataToServer) upload_ = nullptr;
   std::vector<double> ratios_;
 };
 
