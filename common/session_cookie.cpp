@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <sstream>
-#include <map>
 #include <utility>
 #include <vector>
 

@@ -51,14 +51,14 @@
 
 #include "bench_meshes.h"
 #include "draco/deduplicated_draco_mesh.h"
-#include "draco_library_mesh.h"
 #include "draco/draco_mesh_attributes.h"
 #include "draco/draco_mesh_encoder.h"
-#include "mesh/max_mesh.h"
+#include "draco_library_mesh.h"
 #include "maxhost_control.h"
-#include "text/md5_hex.h"
-#include "runtime/returned_memory_registry.h"
+#include "mesh/max_mesh.h"
 #include "mesh/wmesh.h"
+#include "runtime/returned_memory_registry.h"
+#include "text/md5_hex.h"
 
 using namespace ostrivel;
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "mesh/max_mesh.h"
 #include "build2024/mesh_debug_log.h"
+#include "mesh/max_mesh.h"
 
 namespace ostrivel {
 

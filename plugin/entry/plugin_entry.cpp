@@ -2,10 +2,10 @@
 // window's state, then the change tracker with its node event callback.
 // Unload runs the statics' destructors in reverse: tracker (unregisters the
 // callback), callback object, login state, then the registries.
-#include "nodes/change_tracker.h"
 #include "login/login_browser_host.h"
 #include "login/login_dialog_state.h"
 #include "login/main_thread_calls.h"
+#include "nodes/change_tracker.h"
 #include "runtime/plugin_module.h"
 #include "runtime/returned_memory_registry.h"
 #include "settings.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "maxsdk.h"
-#include "runtime/plugin_module.h"
 #include "resource_ids.h"
+#include "runtime/plugin_module.h"
 
 namespace ostrivel {
 

@@ -4,8 +4,8 @@
 #include "runtime/max_ostrivel_exports.h"
 #include "runtime/plugin_export.h"
 #include "runtime/returned_memory_registry.h"
-#include "textures/texture_reencode.h"
 #include "runtime/thread_pool.h"
+#include "textures/texture_reencode.h"
 
 using namespace ostrivel;
 

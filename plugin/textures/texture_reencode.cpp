@@ -8,12 +8,12 @@
 #include <opencv2/imgcodecs.hpp>
 #include <vector>
 
-#include "text/base64.h"
 #include "export_guard.h"
-#include "text/md5_hex.h"
 #include "regular_file.h"
 #include "runtime/returned_memory_registry.h"
 #include "text.h"
+#include "text/base64.h"
+#include "text/md5_hex.h"
 
 namespace ostrivel {
 namespace {

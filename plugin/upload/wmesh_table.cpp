@@ -4,12 +4,12 @@
 
 #include <memory>
 
+#include "mesh/wmesh.h"
 #include "result_texts.h"
 #include "runtime/returned_memory_registry.h"
 #include "service_client.h"
 #include "session_cookie.h"
 #include "sts_credentials.h"
-#include "mesh/wmesh.h"
 
 namespace ostrivel {
 

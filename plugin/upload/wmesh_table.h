@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "reply_readers.h"  // the diff reply reader
 #include "mesh/result_table.h"
+#include "reply_readers.h"  // the diff reply reader
 
 namespace ostrivel {
 

@@ -9,14 +9,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
-#include <mutex>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <chrono>
-#include <cstdio>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "bpy_tree.h"

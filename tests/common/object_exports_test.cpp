@@ -1,9 +1,9 @@
 // The object service through the exports of ostrivel_common, loaded with
 // dlopen: diff and status queries, object batch uploads on both roads, and
 // the kit's stream factories.
+#include <Poco/URIStreamOpener.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <Poco/URIStreamOpener.h>
 
 #include <fstream>
 #include <sstream>

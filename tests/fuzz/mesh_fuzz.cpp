@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "draco_library_mesh.h"
 #include "draco/draco_mesh_encoder.h"
+#include "draco_library_mesh.h"
 #include "flat_mesh.h"
 
 namespace {

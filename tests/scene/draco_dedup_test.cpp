@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "draco/deduplicated_draco_mesh.h"
-#include "draco_library_mesh.h"
 #include "draco/draco_mesh_encoder.h"
+#include "draco_library_mesh.h"
 #include "flat_mesh.h"
 #include "mesh/max_mesh.h"
 #include "mesh/wmesh.h"

@@ -5,15 +5,15 @@
 #include <condition_variable>
 #include <cstdlib>
 
-#include "nodes/change_tracker.h"
-#include "cos_upload.h"
 #include "bpy_tree.h"
+#include "cos_upload.h"
 #include "maxhost_control.h"
+#include "mesh/wmesh.h"
+#include "nodes/change_tracker.h"
 #include "runtime/returned_memory_registry.h"
 #include "scene_builder.h"
 #include "service_stand_in.h"
 #include "upload/upload_pipeline.h"
-#include "mesh/wmesh.h"
 
 using namespace ostrivel;
 

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "nodes/change_tracker.h"
 #include "maxhost_control.h"
 #include "maxsdk.h"
+#include "nodes/change_tracker.h"
 #include "runtime/max_ostrivel_exports.h"
 #include "runtime/returned_memory_registry.h"
 #include "scene_builder.h"

@@ -15,11 +15,11 @@
 
 #include "bpy_tree.h"
 #include "maxhost_control.h"
-#include "text/md5_hex.h"
+#include "nodes/vray_export.h"
 #include "runtime/max_ostrivel_exports.h"
 #include "runtime/returned_memory_registry.h"
+#include "text/md5_hex.h"
 #include "textures/texture_reencode.h"
-#include "nodes/vray_export.h"
 
 using namespace ostrivel;
 

@@ -3,8 +3,8 @@
 // ThreadSanitizer).
 #include <gtest/gtest.h>
 
-#include "mesh_arrays.h"
 #include "mesh/wmesh.h"
+#include "mesh_arrays.h"
 
 using namespace ostrivel;
 

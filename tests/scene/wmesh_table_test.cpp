@@ -9,13 +9,13 @@
 #include "common_fixture.h"
 #include "library_path_stub.h"
 #include "mesh/max_mesh.h"
+#include "mesh/wmesh.h"
 #include "mesh_scene.h"
 #include "mesh_service.h"
 #include "runtime/max_ostrivel_exports.h"
 #include "runtime/returned_memory_registry.h"
 #include "service_client.h"
 #include "text.h"
-#include "mesh/wmesh.h"
 #include "upload/wmesh_table.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cefsdk.h"
 #include "cefhost_control.h"
+#include "cefsdk.h"
 #include "service_stand_in.h"
 
 namespace testsupport {

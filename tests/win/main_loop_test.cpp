@@ -9,8 +9,8 @@
 #include "dialog_create.h"
 #include "maxhost_control.h"
 #include "maxsdk.h"
-#include "winhost_control.h"
 #include "window_recorder.h"
+#include "winhost_control.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "winapi.h"
-#include "winhost_control.h"
 #include "window_recorder.h"
+#include "winhost_control.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "dialog_create.h"
 #include "winapi.h"
-#include "winhost_control.h"
 #include "window_recorder.h"
+#include "winhost_control.h"
 
 namespace {
 
