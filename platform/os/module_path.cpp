@@ -1,3 +1,4 @@
+// Module handles and paths as Windows gives them, from what the loader knows of each object.
 #include "module_path.h"
 
 #include <dlfcn.h>
@@ -5,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace ostrivel {
 namespace {
@@ -21,6 +23,10 @@ std::string Absolute(std::string path) {
   if (!getcwd(cwd, sizeof cwd)) return path;
   return std::string(cwd) + "/" + path;
 }
+
+// "." and ".." taken away by the text alone, doubled separators made one, as Windows reports a
+// module's full path; links stay as they are.
+std::string Lexical(const std::string& path) { return std::filesystem::path(path).lexically_normal().string(); }
 
 template <class Char>
 size_t FindFolderNameIn(std::basic_string_view<Char> path, std::basic_string_view<Char> folder) {
@@ -44,14 +50,20 @@ void* ModuleBaseOf(const void* address) {
   return info.dli_fbase;
 }
 
+std::string ModuleLoadNameOf(const void* address) {
+  Dl_info info{};
+  if (!address || !dladdr(address, &info) || !info.dli_fname) return std::string();
+  return info.dli_fname;
+}
+
 std::string ModulePathOf(const void* address) {
   if (!address) return ProgramPath();
   Dl_info info{};
   if (!dladdr(address, &info) || !info.dli_fname) return std::string();
-  std::string path = info.dli_fname;
+  const std::string path = info.dli_fname;
   // The main program reports its argv[0]-style name; ask the kernel instead.
   if (info.dli_fbase && path.find('/') == std::string::npos) return ProgramPath();
-  return Absolute(path);
+  return Lexical(Absolute(path));
 }
 
 }  // namespace ostrivel

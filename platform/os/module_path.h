@@ -6,8 +6,13 @@ namespace ostrivel {
 
 // Load address of the shared object (or program) that holds `address`; null if none.
 void* ModuleBaseOf(const void* address);
-// Path the module holding `address` was loaded from; the program's path for null.
+// Path the module holding `address` was loaded from, as GetModuleFileNameW gives it: absolute, with
+// ".", ".." and doubled separators resolved by the text alone (links are not resolved); the
+// program's path for null.
 std::string ModulePathOf(const void* address);
+// The name the loader holds that module under, as it was loaded: what asks the loader for the same
+// module again (dlopen with RTLD_NOLOAD), whatever a ".." after a link makes of the path's text.
+std::string ModuleLoadNameOf(const void* address);
 
 // Where a folder named exactly `folder` first stands in `path`: at its start or after a separator,
 // and followed by a separator. npos when no folder of the path bears that whole name.

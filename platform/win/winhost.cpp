@@ -56,7 +56,7 @@ WINHOST_API BOOL GetModuleHandleExW(DWORD flags, LPCWSTR moduleName, HMODULE* mo
       (flags & GET_MODULE_HANDLE_EX_FLAG_PIN && flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT))
     return FALSE;
   const HMODULE found = WinhostModuleOf(moduleName);
-  const std::string path = found ? ostrivel::ModulePathOf(moduleName) : std::string();
+  const std::string path = found ? ostrivel::ModuleLoadNameOf(moduleName) : std::string();
   if (path.empty()) return FALSE;
   if (!(flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT)) {
     // One more reference to the loaded module; pinned, it never goes.

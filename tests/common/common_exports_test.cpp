@@ -223,6 +223,8 @@ TEST_F(GraphqlExports, CookieFileFollowsTheWholeDataFolderName) {
       {"my_bpy_ostrivel/bin", nullptr, "my_bpy_ostrivel"},
       {"lib/bin", nullptr, nullptr},
       {"Bpy_Ostrivel/bin", nullptr, nullptr},
+      // Loaded through "..": the path as Windows gives it, ".." resolved.
+      {"decoy/bpy_ostrivel/../../real/bpy_ostrivel/bin", "real/bpy_ostrivel", "decoy/bpy_ostrivel"},
   };
   const auto writeCookie = [](const fs::path& dataFolder, const std::string& value) {
     const fs::path file = dataFolder / "temp_data" / "cookies" / "OstrivelCookie.txt";
