@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "regular_file.h"
+#include "secret_file.h"
 #include "settings.h"
 #include "text.h"
 
@@ -78,9 +78,11 @@ std::string SessionCookieFrom(std::istream& file, std::string_view cookieDomain)
 std::string ReadSessionCookie() {
   wchar_t buffer[260] = {};
   GetLibraryPath(buffer, 260);
-  const std::string path = CookieFilePathFor(Utf8FromWide(buffer));
+  // Read by the writer's rule for its folders, so that a file the login window could not have
+  // written there is never taken for the session.
+  const std::string folder = DataFolderFor(Utf8FromWide(buffer));
   std::optional<std::string> text;
-  if (!path.empty()) text = ReadRegularFile(path, kMaxCookieFileBytes);
+  if (!folder.empty()) text = ReadSecretFile(folder, kCookieFileInDataFolder, kMaxCookieFileBytes);
   if (!text) {
     std::cout << "cookie file not found, 请先登录" << std::endl;
     return std::string();

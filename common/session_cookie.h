@@ -7,8 +7,9 @@ namespace ostrivel {
 
 // The session cookie text: name=value; for every cookie of the maker's domain
 // (the domain itself or a name below it) in the cookie file below this
-// library's "bpy_ostrivel" folder, read only when it is a regular file; empty when
-// there is none. Read afresh at every call.
+// library's "bpy_ostrivel" folder, read only when it is a regular file, not a
+// link, in folders that pass the login window's rule for writing it (secret_file.h);
+// empty when there is none. Read afresh at every call.
 std::string ReadSessionCookie();
 
 // This library's own file path (as GetModuleFileNameW gives it); each library

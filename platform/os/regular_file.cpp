@@ -13,28 +13,28 @@ std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxBy
   // O_NONBLOCK: opening a FIFO without a writer would otherwise wait.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return std::nullopt;
-  std::optional<std::string> bytes;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-      static_cast<unsigned long long>(info.st_size) <= maxBytes) {
-    std::string text(static_cast<size_t>(info.st_size), '\0');
-    size_t got = 0;
-    bool failed = false;
-    // The file may shrink while it is read; it is never read past its measured size.
-    while (got < text.size()) {
-      const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) failed = true;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    if (!failed) {
-      text.resize(got);
-      bytes = std::move(text);
-    }
-  }
+  std::optional<std::string> bytes = ReadRegularFile(fd, maxBytes);
   ::close(fd);
   return bytes;
+}
+
+std::optional<std::string> ReadRegularFile(int fd, size_t maxBytes) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<unsigned long long>(info.st_size) > maxBytes)
+    return std::nullopt;
+  std::string text(static_cast<size_t>(info.st_size), '\0');
+  size_t got = 0;
+  // The file may shrink while it is read; it is never read past its measured size.
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  text.resize(got);
+  return text;
 }
 
 }  // namespace ostrivel

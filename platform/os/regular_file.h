@@ -10,5 +10,8 @@ namespace ostrivel {
 // a missing or unreadable path, a FIFO, a device or a directory (never waits on
 // one), or a larger file.
 std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxBytes);
+// The same for a file already open for reading (O_NONBLOCK, so that a FIFO did not
+// hold the opening); the descriptor stays open.
+std::optional<std::string> ReadRegularFile(int fd, size_t maxBytes);
 
 }  // namespace ostrivel

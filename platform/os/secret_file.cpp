@@ -1,5 +1,5 @@
-// Secret files: a descriptor walk from the root that follows no link, checks on the open file, and
-// a new file instead of appending to one that is not exactly the user's own.
+// Secret files: a descriptor walk from the root that checks each folder as it was opened, checks on
+// the open file, and a new file instead of appending to one that is not exactly the user's own.
 #include "secret_file.h"
 
 #include <fcntl.h>
@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <utility>
 #include <vector>
+
+#include "regular_file.h"
 
 namespace ostrivel {
 namespace {
@@ -44,18 +46,32 @@ std::vector<std::string> Names(std::string_view relative) {
   return names;
 }
 
-// The folder that holds the last of `names`, reached without following a link; missing folders
-// are made when `make` is set.
+// A folder nobody but the user (or root) may change, as OpenSSH wants a user's key folder: judged on
+// the open descriptor, so that what was checked is what is used.
+bool IsTrustedFolder(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && (info.st_uid == ::geteuid() || info.st_uid == 0) &&
+         (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// `name` below `parent`, a link to a folder followed; made when missing and `make` is set.
+Fd OpenFolder(int parent, const char* name, bool make) {
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  int fd = ::openat(parent, name, kFlags);
+  // Writable by the user alone whatever the umask lets through, or the folder just made would fail
+  // the check below.
+  if (fd < 0 && errno == ENOENT && make && (::mkdirat(parent, name, 0755) == 0 || errno == EEXIST))
+    fd = ::openat(parent, name, kFlags);
+  Fd folder(fd);
+  if (folder && !IsTrustedFolder(folder.get())) return Fd();
+  return folder;
+}
+
+// The folder that holds the last of `names`, every folder on the way trusted; missing folders below
+// the root are made when `make` is set.
 Fd OpenParent(const std::string& root, const std::vector<std::string>& names, bool make) {
-  Fd folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  for (size_t i = 0; folder && i + 1 < names.size(); ++i) {
-    const char* name = names[i].c_str();
-    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int next = ::openat(folder.get(), name, kFlags);
-    if (next < 0 && errno == ENOENT && make && (::mkdirat(folder.get(), name, 0777) == 0 || errno == EEXIST))
-      next = ::openat(folder.get(), name, kFlags);
-    folder = Fd(next);
-  }
+  Fd folder = OpenFolder(AT_FDCWD, root.c_str(), false);
+  for (size_t i = 0; folder && i + 1 < names.size(); ++i) folder = OpenFolder(folder.get(), names[i].c_str(), make);
   return folder;
 }
 
@@ -111,6 +127,17 @@ void RemoveSecretFile(const std::string& root, std::string_view relative) {
   const auto names = Names(relative);
   if (names.empty()) return;
   if (const Fd folder = OpenParent(root, names, false)) ::unlinkat(folder.get(), names.back().c_str(), 0);
+}
+
+std::optional<std::string> ReadSecretFile(const std::string& root, std::string_view relative, size_t maxBytes) {
+  const auto names = Names(relative);
+  if (names.empty()) return std::nullopt;
+  const Fd folder = OpenParent(root, names, false);
+  if (!folder) return std::nullopt;
+  // O_NONBLOCK: a FIFO planted there must not hold the reader.
+  const Fd file(::openat(folder.get(), names.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file) return std::nullopt;
+  return ReadRegularFile(file.get(), maxBytes);
 }
 
 }  // namespace ostrivel

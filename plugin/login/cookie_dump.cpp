@@ -52,8 +52,8 @@ int DumpCookiesToFile() {
     std::cerr << "Failed to get the global cookie manager." << std::endl;
     return 0;
   }
-  // Nothing is removed through a link; a failed removal is left to the writer, which replaces a
-  // file that is not exactly the user's own.
+  // Removed by the writer's own rule, so that no old session stays where the new one would go; a
+  // failed removal is left to the writer, which replaces a file that is not exactly the user's own.
   const std::string folder = DataFolder();
   if (!folder.empty()) RemoveSecretFile(folder, kCookieFileInDataFolder);
   PrepareMainThreadCalls();
@@ -64,7 +64,8 @@ int DumpCookiesToFile() {
 bool CookieHelper::Visit(const CefCookie& cookie, int, int, bool&) {
   try {
     const std::string folder = DataFolder();
-    // The file holds the session secret: only the user's own file, never through a link.
+    // The file holds the session secret: only the user's own file, never a link, in folders that
+    // nobody else may change.
     if (folder.empty() ||
         !AppendToSecretFile(folder, kCookieFileInDataFolder, CookieRecord(cookie))) {
       ReportNotWritten();

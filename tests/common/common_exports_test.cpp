@@ -2,6 +2,7 @@
 // bpy_ostrivel tree and talking to HTTPS stand-ins on 127.0.0.1.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
@@ -250,6 +251,72 @@ TEST_F(GraphqlExports, CookieFileFollowsTheWholeDataFolderName) {
     EXPECT_EQ(reqs[0].Header("Cookie"), c.dataFolder ? "sid=right;" : "");
     EXPECT_EQ(out, c.dataFolder ? "" : "cookie file not found, 请先登录\n");
   }
+}
+
+// The cookie file is read by the login window's rule for writing it: linked folders on the way are
+// followed, but each folder reached must be the user's own or root's and writable by nobody else,
+// and the file itself is no link; otherwise there is no cookie file.
+TEST_F(GraphqlExports, CookieFileIsReadOnlyFromFoldersNobodyElseMayChange) {
+  using P = fs::perms;
+  const P open = P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec;
+  const fs::path data = tree->root() / "bpy_ostrivel";
+  const fs::path moved = tree->root() / "moved";
+  const struct Case {
+    const char* what;
+    const char* linked;  // the folder below the data folder that is a link to `moved`; "" for none
+    const char* folder;  // below the data folder: the folder whose mode and owner are set
+    P mode;
+    bool givenAway;       // that folder is another user's
+    bool fileIsLink;      // the cookie file is a link to a file of the user's own
+    bool read;
+  } cases[] = {
+      {"linked temp_data", "temp_data", "temp_data", open, false, false, true},
+      {"linked cookies", "temp_data/cookies", "temp_data/cookies", P::owner_all, false, false, true},
+      {"linked folder of another user", "temp_data", "temp_data", open, true, false, false},
+      {"folder of another user", "", "temp_data/cookies", open, true, false, false},
+      {"world-writable linked folder", "temp_data/cookies", "temp_data/cookies", P::all | P::sticky_bit, false,
+       false, false},
+      {"group-writable folder", "", "temp_data", open | P::group_write, false, false, false},
+      {"world-writable data folder", "", "", open | P::others_write, false, false, false},
+      {"cookie file a link", "", "temp_data", open, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.givenAway && geteuid() != 0) {
+      ADD_FAILURE() << "only root can give a folder to another user";
+      continue;
+    }
+    fs::remove_all(data / "temp_data");
+    fs::remove_all(moved);
+    fs::permissions(data, open);
+    const fs::path file = tree->CookieFile();
+    if (*c.linked) {
+      fs::create_directories((data / c.linked).parent_path());
+      fs::create_directory(moved);
+      fs::create_directory_symlink(moved, data / c.linked);
+    }
+    fs::create_directories(file.parent_path());
+    const std::string record = CookieRecord("sid", "right", ".ostrivel.example");
+    if (c.fileIsLink) {
+      std::ofstream(moved.parent_path() / "own.txt", std::ios::binary) << record;
+      fs::create_symlink(moved.parent_path() / "own.txt", file);
+    } else {
+      tree->WriteCookieFile(record);
+    }
+    fs::permissions(data / c.folder, c.mode);
+    if (c.givenAway) ASSERT_EQ(chown((data / c.folder).c_str(), 65534, 65534), 0);
+    service().Reset();
+    testing::internal::CaptureStdout();
+    Export<decltype(DeleteUserStream)>("DeleteUserStream")(0, "s");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const auto reqs = service().Requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].Header("Cookie"), c.read ? "sid=right;" : "");
+    EXPECT_EQ(out, c.read ? "" : "cookie file not found, 请先登录\n");
+  }
+  fs::remove_all(moved);
+  fs::remove(tree->root() / "own.txt");
+  fs::permissions(data, open);
 }
 
 TEST_F(GraphqlExports, NullTextsReadAsEmpty) {

@@ -15,6 +15,7 @@
 #include "cefhost_control.h"
 #include "login_fixture.h"
 #include "maxhost_control.h"
+#include "ostrivel_common_exports.h"
 #include "winapi.h"
 #include "winhost_control.h"
 
@@ -209,8 +210,8 @@ void GiveAway(const fs::path& file) {
 }
 
 // The session secret lands only in a regular file of the user's own, mode 0600, at the cookie
-// file's place: a link there is replaced, a linked folder is not written through, and a file of
-// another mode or owner that cannot be replaced gets nothing.
+// file's place: a link there is replaced, a linked folder that others may write is not written
+// through, and a file of another mode or owner that cannot be replaced gets nothing.
 TEST_F(SignInTest, TheSecretGoesOnlyIntoAFileOfTheUsersOwn) {
   using P = fs::perms;
   const fs::path file = tree->CookieFile();
@@ -299,6 +300,83 @@ TEST_F(SignInTest, TheSecretGoesOnlyIntoAFileOfTheUsersOwn) {
     }
   }
   fs::remove_all(elsewhere);
+}
+
+// Users move data folders with links: a linked "temp_data" or "cookies" holds the new session, the
+// old one there goes, and the service sources of the same tree read the new one. A folder that
+// another user owns, or that others may write, gets nothing, loses nothing and is not read: the
+// user is signed out rather than left in whatever account a file there names.
+TEST_F(SignInTest, LinkedDataFoldersHoldTheSessionOnlyWhenNobodyElseMayChangeThem) {
+  using P = fs::perms;
+  const fs::path data = tree->root() / "bpy_ostrivel";
+  const fs::path moved = base / "elsewhere" / "moved";
+  const struct Case {
+    const char* what;
+    const char* linked;  // the folder below the data folder that is a link to `moved`
+    P mode;              // of `moved`
+    bool givenAway;      // `moved` is another user's
+    bool used;           // the session is written there and read from there
+  } cases[] = {
+      {"linked temp_data", "temp_data", P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec,
+       false, true},
+      {"linked cookies", "cookies", P::owner_all, false, true},
+      {"another user's folder", "temp_data", P::owner_all | P::group_read | P::group_exec, true, false},
+      {"world-writable folder", "cookies", P::all, false, false},
+      {"group-writable folder", "temp_data", P::owner_all | P::group_all, false, false},
+  };
+  fs::copy_file(BuildBin() / "ostrivel_common.so", bin / "ostrivel_common.so");
+  LoadedLibrary common(bin / "ostrivel_common.so");
+  const auto deleteUserStream = common.Get<decltype(::DeleteUserStream)>("DeleteUserStream");
+  const std::string oldSession = CookieRecord("vadem-jwt", "old-account", ".ostrivel.example");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.givenAway && geteuid() != 0) {
+      ADD_FAILURE() << "only root can give a folder to another user";
+      continue;
+    }
+    fs::remove_all(data / "temp_data");
+    fs::remove_all(moved.parent_path());
+    // The old session where the link leads.
+    const bool cookiesLinked = std::string(c.linked) == "cookies";
+    const fs::path file = moved / (cookiesLinked ? "" : "cookies") / "OstrivelCookie.txt";
+    fs::create_directories(file.parent_path());
+    WriteText(file, oldSession, P::owner_read | P::owner_write);
+    if (cookiesLinked) fs::create_directories(data / "temp_data");
+    fs::create_directory_symlink(moved, data / (cookiesLinked ? "temp_data/cookies" : "temp_data"));
+    fs::permissions(moved, c.mode);
+    if (c.givenAway) GiveAway(moved);
+
+    CefHost_ClearCookies();
+    ASSERT_EQ(CefHost_SetCookie("https://www.ostrivel.example/",
+                                "vadem-jwt=new-account; Domain=.ostrivel.example; Path=/"), 1);
+    const int filed = MaxHost_FileInCount();
+    testing::internal::CaptureStderr();
+    const std::string answer = SendFromLoginPage("'login', 'success'");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answer, "<closed>");
+    if (c.used) {
+      EXPECT_EQ(ReadFile(file), CookieRecord("vadem-jwt", "new-account", ".ostrivel.example"));
+      EXPECT_EQ(err.find("Failed to open the file for appending."), std::string::npos) << err;
+      EXPECT_TRUE(RunUntil([&] { return MaxHost_FileInCount() == filed + 1; }));
+    } else {
+      EXPECT_EQ(ReadFile(file), oldSession);
+      EXPECT_NE(err.find("Failed to open the file for appending."), std::string::npos) << err;
+      MaxHost_RunMainLoop(0);
+      EXPECT_EQ(MaxHost_FileInCount(), filed);
+    }
+
+    // What the service hears from the same tree.
+    hosts[0]->Reset();
+    testing::internal::CaptureStdout();
+    deleteUserStream(0, "s");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const auto requests = hosts[0]->RequestsTo("/ostrivel/graphql");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Header("Cookie"), c.used ? "vadem-jwt=new-account;" : "");
+    EXPECT_EQ(out, c.used ? "" : "cookie file not found, 请先登录\n");
+  }
+  fs::remove_all(moved.parent_path());
+  fs::remove(bin / "ostrivel_common.so");
 }
 
 // Folder names in the user's own language: the browser's cache beside the project folder, the
