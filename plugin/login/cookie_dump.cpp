@@ -71,9 +71,11 @@ bool CookieHelper::Visit(const CefCookie& cookie, int, int, bool&) {
       ReportNotWritten();
       return true;
     }
-    if (CefString(&cookie.domain).ToString() == Settings::Get().cookieDomain &&
-        CefString(&cookie.name).ToString() == kSessionCookieName)
+    if (!refreshScriptRun_ && CefString(&cookie.domain).ToString() == Settings::Get().cookieDomain &&
+        CefString(&cookie.name).ToString() == kSessionCookieName) {
+      refreshScriptRun_ = true;
       RunRefreshUserScript();
+    }
     std::cout << "String has been appended to file." << std::endl;
   } catch (...) {
     // Nothing leaves into the browser framework.

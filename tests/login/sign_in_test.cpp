@@ -22,6 +22,12 @@
 namespace testsupport {
 namespace {
 
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
 class SignInTest : public LoginTest {
  protected:
   // Opens the dialog and sends `argsJs` from the page; "<closed>" once the dialog and its browser
@@ -56,14 +62,22 @@ class SignInTest : public LoginTest {
   void* dialog = nullptr;
 };
 
+// The service may set the session cookie at more than one path: each gets its record, the script
+// runs once, after the first.
 TEST_F(SignInTest, SuccessWritesEveryCookieThenRunsTheRefreshScriptOnce) {
   hosts[0]->Page(kLoginPath, LoginPageHtml("sign-in"), {"page=one; Path=/", "empty=; Path=/pub"});
   ASSERT_EQ(CefHost_SetCookie("https://www.ostrivel.example/", "first=1; Domain=.ostrivel.example; Path=/"), 1);
   ASSERT_EQ(CefHost_SetCookie("https://www.ostrivel.example/",
                               "vadem-jwt=session-token; Domain=.ostrivel.example; Path=/"), 1);
+  ASSERT_EQ(CefHost_SetCookie("https://www.ostrivel.example/pub/saas/",
+                              "vadem-jwt=saas-token; Domain=.ostrivel.example; Path=/pub/saas"), 1);
   ASSERT_EQ(CefHost_SetCookie("https://other.example/", "later=caf\xc3\xa9; Path=/x"), 1);
 
-  EXPECT_EQ(SendFromLoginPage("'login', 'succ', 'ess'"), "<closed>");
+  testing::internal::CaptureStdout();
+  const std::string answer = SendFromLoginPage("'login', 'succ', 'ess'");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(answer, "<closed>");
+  EXPECT_EQ(Count(out, "String has been appended to file.\n"), 6u) << out;
   EXPECT_FALSE(IsWindow(static_cast<HWND>(dialog)));
   EXPECT_FALSE(MaxHost_IsDialogRegistered(dialog));
   ASSERT_TRUE(RunUntil([] { return MaxHost_FileInCount() >= 1; }));
@@ -75,7 +89,7 @@ TEST_F(SignInTest, SuccessWritesEveryCookieThenRunsTheRefreshScriptOnce) {
             rootText.substr(0, rootText.rfind("EXT_C")) + "/ostrivel_refresh_user.py");
 
   const std::string expected = ExpectedFile();
-  EXPECT_NE(expected.find("Cookie Name: vadem-jwt\r\n"), std::string::npos) << expected;
+  EXPECT_EQ(Count(expected, "Cookie Name: vadem-jwt\r\n"), 2u) << expected;
   EXPECT_NE(expected.find("Cookie Value: caf\xc3\xa9\r\n"), std::string::npos);
   EXPECT_NE(expected.find("Cookie Value: \r\n"), std::string::npos);
   EXPECT_EQ(ReadFile(tree->CookieFile()), expected);
