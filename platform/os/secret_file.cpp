@@ -112,6 +112,16 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// A full disk or a size limit stops a write part of the way: what got in is cut off again, so that
+// the file never ends in a piece of a record.
+bool AppendWhole(int fd, std::string_view bytes) {
+  struct stat before {};
+  if (::fstat(fd, &before) != 0) return false;
+  if (WriteAll(fd, bytes)) return true;
+  [[maybe_unused]] const int cut = ::ftruncate(fd, before.st_size);
+  return false;
+}
+
 }  // namespace
 
 bool AppendToSecretFile(const std::string& root, std::string_view relative, std::string_view bytes) {
@@ -120,7 +130,7 @@ bool AppendToSecretFile(const std::string& root, std::string_view relative, std:
   const Fd folder = OpenParent(root, names, true);
   if (!folder) return false;
   const Fd file = OpenForAppend(folder.get(), names.back().c_str());
-  return file && WriteAll(file.get(), bytes);
+  return file && AppendWhole(file.get(), bytes);
 }
 
 void RemoveSecretFile(const std::string& root, std::string_view relative) {

@@ -13,11 +13,10 @@ namespace ostrivel {
 // must be the user's own or root's and writable by nobody else (no group or other write bit), or
 // the place counts as having no file.
 
-// Appends `bytes` to <root>/<relative>. Missing folders of `relative` are made.
+// Appends `bytes` to <root>/<relative>, whole or not at all. Missing folders of `relative` are made.
 // A missing file is made with mode 0600; one that is a link, not a regular file, not the user's own,
 // of another mode than 0600 or with more than one name is replaced by a new file, never appended
-// to. False when the bytes were not all written (nothing is written when the file cannot be
-// replaced).
+// to. False when the bytes were not written; a short write is cut back off the file.
 bool AppendToSecretFile(const std::string& root, std::string_view relative, std::string_view bytes);
 // Removes <root>/<relative> (a link there itself, never what it names).
 void RemoveSecretFile(const std::string& root, std::string_view relative);

@@ -1,13 +1,20 @@
-// Service sources tested directly: value encodings, the cookie reader, the
-// GraphQL value forms, task lists and cursors.
+// Service sources tested directly: value encodings, the cookie reader and its
+// file's records, the GraphQL value forms, task lists and cursors.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
+#include "bpy_tree.h"
 #include "graphql_document.h"
 #include "http_exchange.h"
 #include "library_path_stub.h"
+#include "secret_file.h"
 #include "session_cookie.h"
 #include "text.h"
 
@@ -130,6 +137,33 @@ TEST(SessionCookieReader, MissingFileSaysSoWithoutValue) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(ReadSessionCookie(), "");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "cookie file not found, 请先登录\n");
+}
+
+// A record goes in whole or not at all: when a write stops short (a full disk; here a file size
+// limit, in a child process so that nothing else meets it), the piece that got in is cut off again
+// and the next record follows the last whole one.
+TEST(SecretFile, AShortWriteLeavesNoPieceBehind) {
+  const auto root = testsupport::NewTempDir("secret");
+  const std::string first = "first\r\n\r\n", last = "last\r\n\r\n";
+  ASSERT_TRUE(AppendToSecretFile(root.string(), "cookies/c.txt", first));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    const bool whole = setrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+                       !AppendToSecretFile(root.string(), "cookies/c.txt", std::string(20 << 10, 'x')) &&
+                       AppendToSecretFile(root.string(), "cookies/c.txt", last);
+    _exit(whole ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::ifstream in(root / "cookies" / "c.txt", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), first + last);
+  testsupport::fs::remove_all(root);
 }
 
 TEST(GraphqlValues, StringValuesEscapeLikeJson) {

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -391,6 +393,61 @@ TEST_F(SignInTest, LinkedDataFoldersHoldTheSessionOnlyWhenNobodyElseMayChangeThe
   }
   fs::remove_all(moved.parent_path());
   fs::remove(bin / "ostrivel_common.so");
+}
+
+// Limits the size of the files this process writes while it lives: a write beyond it stops short
+// (EFBIG), as on a full disk, instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, oldHandler_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit old_{};
+  sighandler_t oldHandler_ = SIG_DFL;
+  bool ok_ = false;
+};
+
+// A record that does not fit leaves no piece of itself: the file holds whole records only, the
+// session cookie's failed record runs no script, and the next record is written after the others.
+TEST_F(SignInTest, ARecordThatDoesNotFitLeavesNoPieceOfItself) {
+  // Visited longest path first: a small record, the session's of 4 KB, another small one.
+  ASSERT_EQ(CefHost_SetCookie("https://a.example/pub/saas/x", "a=1; Path=/pub/saas/x"), 1);
+  const std::string token(4000, 't');
+  ASSERT_EQ(CefHost_SetCookie("https://www.ostrivel.example/",
+                              ("vadem-jwt=" + token + "; Domain=.ostrivel.example; Path=/pub").c_str()), 1);
+  ASSERT_EQ(CefHost_SetCookie("https://b.example/", "b=2; Path=/"), 1);
+  dialog = OpenDialog(0);
+  const int browser = WaitForLoginBrowser();
+  ASSERT_NE(browser, 0);
+  std::string out, err;
+  {
+    FileSizeLimit limit(2048);
+    ASSERT_TRUE(limit.ok());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    SendPageMessage(browser, "'login', 'success'");
+    const bool gone = WaitGone(dialog) && DrainUiThread();
+    err = testing::internal::GetCapturedStderr();
+    out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(gone);
+  }
+  EXPECT_EQ(ReadFile(tree->CookieFile()),
+            CookieRecord("a", "1", "a.example", "/pub/saas/x") + CookieRecord("b", "2", "b.example"));
+  EXPECT_EQ(Count(err, "Failed to open the file for appending.\n"), 1u) << err;
+  EXPECT_EQ(Count(out, "String has been appended to file.\n"), 2u) << out;
+  MaxHost_RunMainLoop(0);
+  EXPECT_EQ(MaxHost_FileInCount(), 0);
 }
 
 // Folder names in the user's own language: the browser's cache beside the project folder, the
