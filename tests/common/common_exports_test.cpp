@@ -304,7 +304,9 @@ TEST_F(GraphqlExports, CookieFileIsReadOnlyFromFoldersNobodyElseMayChange) {
       tree->WriteCookieFile(record);
     }
     fs::permissions(data / c.folder, c.mode);
-    if (c.givenAway) ASSERT_EQ(chown((data / c.folder).c_str(), 65534, 65534), 0);
+    if (c.givenAway) {
+      ASSERT_EQ(chown((data / c.folder).c_str(), 65534, 65534), 0);
+    }
     service().Reset();
     testing::internal::CaptureStdout();
     Export<decltype(DeleteUserStream)>("DeleteUserStream")(0, "s");
