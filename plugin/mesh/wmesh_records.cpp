@@ -35,7 +35,7 @@ WMesh* MakeHashedWMesh(ReturnedMemoryRegistry& registry, const MaxMesh& mesh,
   return MakeRegisteredWMesh(registry, [&](WMesh& record) {
     record.EncodeDraco(mesh);
     record.SetHash(streamId);
-    if (record.bounds.IsEmpty()) record.ComputeBounds();
+    if (record.bounds.IsEmpty()) record.ComputeBounds(mesh);
   });
 }
 
