@@ -1,6 +1,11 @@
 # The two commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# WERROR=ON: compiler warnings fail the main build, the sanitizer builds and
+# the fuzz build (CI sets it). Given, it also reaches a build folder configured
+# before; left out, each folder keeps what it was configured with.
+WERROR ?=
+WERROR_FLAGS := $(if $(WERROR),-DOSTRIVEL_WERROR=$(WERROR))
 # New build folders use Ninja, which prints one line when nothing is to be
 # done; a folder made with another generator keeps it.
 export CMAKE_GENERATOR ?= Ninja
@@ -15,9 +20,13 @@ deps:
 	@./scripts/install-deps
 
 build/CMakeCache.txt: | deps
-	@cmake -S . -B build --log-level=NOTICE -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	@cmake -S . -B build --log-level=NOTICE -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR_FLAGS) $(CMAKE_FLAGS)
 
 build: deps build/CMakeCache.txt
+ifneq ($(WERROR),)
+	@grep -qx 'OSTRIVEL_WERROR:BOOL=$(WERROR)' build/CMakeCache.txt || \
+	  cmake -S . -B build --log-level=NOTICE $(WERROR_FLAGS)
+endif
 	@cmake --build build -j$(JOBS)
 
 # The demo: the local service, a scene, three upload passes. It builds only
@@ -32,7 +41,7 @@ test: build
 
 # The suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DOSTRIVEL_SANITIZE=address,undefined -DOSTRIVEL_BENCH=OFF -DOSTRIVEL_SUITES=
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DOSTRIVEL_SANITIZE=address,undefined -DOSTRIVEL_BENCH=OFF -DOSTRIVEL_SUITES= $(WERROR_FLAGS)
 	cmake --build build-asan -j$(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest -j$(JOBS) --output-on-failure --no-tests=error
@@ -40,7 +49,8 @@ test-asan: deps
 # The suites of the threaded code under ThreadSanitizer.
 TSAN_SUITES ?= common;threads;registry;texture;meshpool;pipeline;windows;cef;webprocess;login
 test-tsan: deps
-	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DOSTRIVEL_SANITIZE=thread -DOSTRIVEL_BENCH=OFF "-DOSTRIVEL_SUITES=$(TSAN_SUITES)"
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DOSTRIVEL_SANITIZE=thread -DOSTRIVEL_BENCH=OFF "-DOSTRIVEL_SUITES=$(TSAN_SUITES)" \
+	  $(WERROR_FLAGS)
 	cmake --build build-tsan -j$(JOBS)
 	cd build-tsan && ctest -j$(JOBS) --output-on-failure --no-tests=error
 
@@ -49,7 +59,7 @@ test-tsan: deps
 FUZZ_TARGETS := cookie_fuzz reply_fuzz cos_error_fuzz mesh_fuzz
 FUZZ_SECONDS ?= 15
 fuzz: deps
-	cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14
+	cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 $(WERROR_FLAGS)
 	cmake --build build-fuzz -j$(JOBS)
 	for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build-fuzz/found/$$t && \

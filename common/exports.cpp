@@ -7,13 +7,12 @@
 #include <string_view>
 
 #include "export_guard.h"
+#include "export_macro.h"
 #include "ostrivel_common_exports.h"
 #include "render_requests.h"
 #include "result_texts.h"
 #include "service_client.h"
 #include "service_host.h"
-
-#define OSTRIVEL_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace ostrivel {
 namespace {

@@ -1,16 +1,8 @@
 #include "graphql_document.h"
 
-#include <atomic>
-
 #include "http_exchange.h"
 
 namespace ostrivel::graphql {
-namespace {
-
-std::time_t SystemNow() { return std::time(nullptr); }
-std::atomic<ClockFn> clock{&SystemNow};
-
-}  // namespace
 
 std::string StringValue(std::string_view text) {
   return http::CompactJson(nlohmann::json(std::string(text)));
@@ -54,10 +46,6 @@ std::string CursorText(std::time_t when) {
   const size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
   return std::string(buf, n);
 }
-
-std::time_t Now() { return clock.load()(); }
-
-void SetClockForTesting(ClockFn fn) { clock.store(fn ? fn : &SystemNow); }
 
 std::string RequestBody(const std::string& document) {
   return http::CompactJson(nlohmann::json{{"query", document}});

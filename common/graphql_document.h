@@ -22,11 +22,6 @@ std::vector<std::string> TaskListFromText(std::string_view text);
 // Local time as "%Y-%m-%d %H:%M:%S".
 std::string CursorText(std::time_t when);
 
-// The clock the list queries read; tests swap it.
-using ClockFn = std::time_t (*)();
-std::time_t Now();
-void SetClockForTesting(ClockFn clock);
-
 // The request body: {"query": document}, compact.
 std::string RequestBody(const std::string& document);
 

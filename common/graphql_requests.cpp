@@ -1,4 +1,6 @@
 // Streams, branches and commits through the service's GraphQL endpoint.
+#include <ctime>
+
 #include "graphql_document.h"
 #include "http_exchange.h"
 #include "service_client.h"
@@ -83,7 +85,7 @@ std::string ServiceClient::GraphqlGetStreamBranchByType(const std::string& strea
 }
 
 std::string ServiceClient::GraphqlGetStreamBranches(const std::string& streamId, int limit) const {
-  const std::string cursor = StringValue(graphql::CursorText(graphql::Now()));
+  const std::string cursor = StringValue(graphql::CursorText(std::time(nullptr)));
   std::string reply;
   PostGraphql(Query("stream(id: " + StringValue(streamId) +
                     ") { id name description createdAt updatedAt branches(limit: " +
@@ -95,7 +97,7 @@ std::string ServiceClient::GraphqlGetStreamBranches(const std::string& streamId,
 
 std::string ServiceClient::GraphqlGetUserStreams(int limit) const {
   // Ten minutes ahead, added before the conversion to local time.
-  const std::string cursor = StringValue(graphql::CursorText(graphql::Now() + 600));
+  const std::string cursor = StringValue(graphql::CursorText(std::time(nullptr) + 600));
   std::string reply;
   PostGraphql(Query("user { id email name createdAt streams(limit: " + IntValue(limit) +
                     ", cursor: " + cursor +

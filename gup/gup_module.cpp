@@ -1,12 +1,11 @@
 // The start-up plug-in's DLL entry, its string loading and the plug-in exports.
 #include "gup_module.h"
 
+#include "export_macro.h"
 #include "maxsdk.h"
 #include "ostrivel_class_desc.h"
 #include "ostrivel_gup_exports.h"
 #include "resource_ids.h"
-
-#define GUP_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace ostrivel {
 namespace {
@@ -39,11 +38,15 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
 
 WINHOST_DLL_ENTRY(DllMain)
 
-GUP_EXPORT const MCHAR* LibDescription() { return ostrivel::LoadResourceString(IDS_LIB_DESCRIPTION); }
+OSTRIVEL_EXPORT const MCHAR* LibDescription() {
+  return ostrivel::LoadResourceString(IDS_LIB_DESCRIPTION);
+}
 
-GUP_EXPORT int LibNumberClasses() { return 1; }
+OSTRIVEL_EXPORT int LibNumberClasses() { return 1; }
 
-GUP_EXPORT ClassDesc* LibClassDesc(int i) { return i == 0 ? ostrivel::TheOstrivelClassDesc() : nullptr; }
+OSTRIVEL_EXPORT ClassDesc* LibClassDesc(int i) {
+  return i == 0 ? ostrivel::TheOstrivelClassDesc() : nullptr;
+}
 
 // The SDK this build is made with: release, API number and revision.
-GUP_EXPORT ULONG LibVersion() { return VERSION_3DSMAX; }
+OSTRIVEL_EXPORT ULONG LibVersion() { return VERSION_3DSMAX; }

@@ -55,7 +55,7 @@ OstrivelGUP::~OstrivelGUP() {
 DWORD OstrivelGUP::Start() {
   IActionManager* actions = GetCOREInterface()->GetActionManager();
   if (!actions) return GUPRESULT_KEEP;
-  if (!callback_) callback_ = new OstrivelActionCallback(this);
+  if (!callback_) callback_ = new OstrivelActionCallback();
   actions->ActivateActionTable(callback_, kOstrivelActionTableId);
   if (IMenuManager* menus = GetCOREInterface()->GetMenuManager()) AddProductMenu(actions, menus);
   return GUPRESULT_KEEP;

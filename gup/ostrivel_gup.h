@@ -4,17 +4,11 @@
 
 namespace ostrivel {
 
-class OstrivelGUP;
-
 class OstrivelActionCallback : public ActionCallback {
  public:
-  explicit OstrivelActionCallback(OstrivelGUP* plugin) : plugin_(plugin) {}
   ~OstrivelActionCallback() override = default;
   // Files in the start script for "Show Ostrivel Toolbar"; the other actions do nothing.
   BOOL ExecuteAction(int id) override;
-
- private:
-  [[maybe_unused]] OstrivelGUP* plugin_;
 };
 
 class OstrivelGUP : public GUP {

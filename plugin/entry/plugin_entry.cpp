@@ -2,7 +2,6 @@
 // window's state, then the change tracker with its node event callback.
 // Unload runs the statics' destructors in reverse: tracker (unregisters the
 // callback), callback object, login state, then the registries.
-#include "login/login_browser_host.h"
 #include "login/login_dialog_state.h"
 #include "login/main_thread_calls.h"
 #include "nodes/change_tracker.h"
@@ -27,7 +26,6 @@ BOOL APIENTRY DllMain(HMODULE module, DWORD reason, LPVOID) {
     // started, the library is pinned and stays until the process ends.)
     ostrivel::LoginDialogState::Instance().DestroyForUnload();
     ostrivel::ReleaseMainThreadCalls();
-    ostrivel::LoginBrowserHost::Clear();
   }
   return TRUE;
 }

@@ -7,14 +7,8 @@
 
 namespace ostrivel {
 
-HMODULE LoginBrowserHost::instance = nullptr;
-
-HMODULE LoginBrowserHost::Instance() { return instance; }
-void LoginBrowserHost::Clear() { instance = nullptr; }
-
 int LoginBrowserHost::StartBrowserProcess(HMODULE module, int* exitCode, const std::wstring& cachePath) {
   CefEnableHighDPISupport();
-  instance = module;
   CefMainArgs mainArgs(module);
   CefRefPtr<SimpleApp> app(new SimpleApp(module));
   const int code = CefExecuteProcess(mainArgs, app.get(), nullptr);

@@ -20,13 +20,6 @@ class LoginBrowserHost {
   // handler is current no more.
   static void CloseLoginBrowsers();
   static void ResizeLoginBrowsers(HWND dialog);
-
-  // The module last passed to StartBrowserProcess; null before and after unload.
-  static HMODULE Instance();
-  static void Clear();
-
- private:
-  static HMODULE instance;
 };
 
 }  // namespace ostrivel

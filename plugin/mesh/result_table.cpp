@@ -11,12 +11,7 @@ namespace {
 template <class T>
 T** NewPointerArray(ReturnedMemoryRegistry& registry, size_t count) {
   T** block = new T*[count]();
-  try {
-    registry.Add(block);
-  } catch (...) {
-    delete[] block;
-    throw;
-  }
+  registry.Add(block);
   return block;
 }
 

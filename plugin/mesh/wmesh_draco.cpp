@@ -21,8 +21,6 @@ void WMesh::EncodeDraco(const MaxMesh& mesh) {
   uvFloatCount = mesh.uvFloatCount;
   triangleCount = mesh.indexCount / 3;
   bounds = mesh.bounds;
-  sourceVertices = mesh.vertices.get();
-  sourceVertexIndices = mesh.vertexIndices.get();
   if (!vertexFloatCount || !normalFloatCount || !uvFloatCount || !triangleCount ||
       !mesh.vertices || !mesh.vertexIndices || !mesh.normals || !mesh.uvs) {
     return;
@@ -50,13 +48,13 @@ void WMesh::SetHash(std::string text) {
   hash = Md5Hex(std::string_view(encoded.data(), encoded.size()), text);
 }
 
-void WMesh::ComputeBounds() {
+void WMesh::ComputeBounds(const MaxMesh& mesh) {
   constexpr float kLargest = std::numeric_limits<float>::max();
   Point3 low(kLargest, kLargest, kLargest);
   Point3 high(-kLargest, -kLargest, -kLargest);
   const uint64_t corners = 3 * triangleCount;
   for (uint64_t i = 0; triangleCount && i < corners; ++i) {
-    const float* p = sourceVertices + 3 * static_cast<int64_t>(sourceVertexIndices[i]);
+    const float* p = mesh.vertices.get() + 3 * static_cast<int64_t>(mesh.vertexIndices[i]);
     for (int k = 0; k < 3; ++k) {
       if (p[k] < low[k]) low[k] = p[k];
       if (p[k] > high[k]) high[k] = p[k];

@@ -17,21 +17,20 @@ class MaxMesh;
 
 class WMesh : public WMeshTexts {
  public:
-  // Counts, material id, bounds and the Draco bytes of `mesh`; the two source
-  // pointers borrow the mesh's arrays for ComputeBounds. A mesh Draco cannot
-  // encode leaves `encoded` empty and sets `encodeFailed`.
+  // Counts, material id, bounds and the Draco bytes of `mesh`; nothing of the
+  // mesh is kept, as the record outlives it. A mesh Draco cannot encode leaves
+  // `encoded` empty and sets `encodeFailed`.
   void EncodeDraco(const MaxMesh& mesh);
   // hash = MD5 of the Draco bytes followed by `text` (the stream identifier).
   void SetHash(std::string text);
-  // The box of the vertices the triangles use; the source mesh must be alive.
-  void ComputeBounds();
+  // The box of the vertices that the triangles of `mesh`, the mesh the record
+  // was encoded from, use.
+  void ComputeBounds(const MaxMesh& mesh);
 
   uint64_t vertexFloatCount = 0;
   uint64_t normalFloatCount = 0;
   uint64_t uvFloatCount = 0;
   uint64_t triangleCount = 0;
-  const float* sourceVertices = nullptr;
-  const int* sourceVertexIndices = nullptr;
   Box3 bounds;
   draco::EncoderBuffer encoded;
   // Set while an encode runs and kept when it fails.

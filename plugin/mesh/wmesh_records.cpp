@@ -19,8 +19,9 @@ WMesh* MakeRegisteredWMesh(ReturnedMemoryRegistry& registry, Fill&& fill) {
     // The record keeps what was filled, but never the bytes of a cut-short encode.
     if (record->encodeFailed) record->encoded.Clear();
   }
-  registry.Add(record.get(), DestroyWMesh);
-  return record.release();
+  WMesh* made = record.release();
+  registry.Add(made, DestroyWMesh);
+  return made;
 }
 
 }  // namespace
@@ -34,7 +35,7 @@ WMesh* MakeHashedWMesh(ReturnedMemoryRegistry& registry, const MaxMesh& mesh,
   return MakeRegisteredWMesh(registry, [&](WMesh& record) {
     record.EncodeDraco(mesh);
     record.SetHash(streamId);
-    if (record.bounds.IsEmpty()) record.ComputeBounds();
+    if (record.bounds.IsEmpty()) record.ComputeBounds(mesh);
   });
 }
 

@@ -25,8 +25,8 @@ OSTRIVEL_EXPORT WMeshTable GetWMeshFromNode(ULONG handle) {
       auto record = std::make_unique<WMesh>();
       WMeshStats stats;
       FillWMeshText(*record, *split.parts[i], stats);
-      WMeshManager().Add(record.get(), DestroyWMesh);
       WMesh& registered = *record.release();
+      WMeshManager().Add(&registered, DestroyWMesh);
       table[i + 1] = NewTextRow(registered);
     }
     return table;

@@ -23,12 +23,7 @@ class OstrivelMaxTreeEnum : public ITreeEnumProc {
 // n + 1 zeroed unsigned ints, registered in IntBlockRegistry.
 unsigned int* NewHandleList(size_t n) {
   auto* block = new unsigned int[n + 1]();
-  try {
-    IntBlockRegistry().Add(block);
-  } catch (...) {
-    delete[] block;
-    throw;
-  }
+  IntBlockRegistry().Add(block);
   return block;
 }
 

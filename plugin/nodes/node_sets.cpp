@@ -17,21 +17,11 @@ NodeSet NodeSetFromHandles(const unsigned int* handles, int count) {
 
 int** NodeSetToHandleArray(const NodeSet& nodes) {
   int** array = new int*[nodes.size()];
-  try {
-    HandleArrayRegistry().Add(array);
-  } catch (...) {
-    delete[] array;
-    throw;
-  }
+  HandleArrayRegistry().Add(array);
   size_t i = 0;
   for (ULONG handle : nodes) {
     int* block = new int[1];
-    try {
-      IntBlockRegistry().Add(block);
-    } catch (...) {
-      delete[] block;
-      throw;
-    }
+    IntBlockRegistry().Add(block);
     block[0] = static_cast<int>(handle);
     array[i++] = block;
   }
@@ -41,12 +31,7 @@ int** NodeSetToHandleArray(const NodeSet& nodes) {
 int* NodeSetToCount(const NodeSet& nodes) {
   int* count = new int(0);
   *count = static_cast<int>(nodes.size());
-  try {
-    CountRegistry().Add(count);
-  } catch (...) {
-    delete count;
-    throw;
-  }
+  CountRegistry().Add(count);
   return count;
 }
 

@@ -8,6 +8,17 @@
 
 namespace ostrivel {
 
+void ReturnedMemoryRegistry::Add(void* block, FreeBlock freeBlock) {
+  try {
+    std::lock_guard lock(mutex_);
+    blocks_.push_back({block, freeBlock});
+  } catch (...) {
+    // Freed outside the lock: a freeing form may reach back into the host.
+    if (block && freeBlock) freeBlock(block);
+    throw;
+  }
+}
+
 void ReturnedMemoryRegistry::ReleaseAll() {
   std::lock_guard lock(mutex_);
   for (Block& entry : blocks_) {
@@ -80,12 +91,7 @@ ReturnedMemoryRegistry& Registry(Kind kind) {
 char* CopyTo(ReturnedMemoryRegistry& registry, const char* text) {
   const size_t size = std::strlen(text) + 1;
   char* copy = new char[size];
-  try {
-    registry.Add(copy);
-  } catch (...) {
-    delete[] copy;
-    throw;
-  }
+  registry.Add(copy);
   std::memcpy(copy, text, size);
   return copy;
 }

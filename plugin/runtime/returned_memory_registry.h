@@ -23,13 +23,12 @@ class ReturnedMemoryRegistry {
   ReturnedMemoryRegistry& operator=(const ReturnedMemoryRegistry&) = delete;
   ~ReturnedMemoryRegistry() { ReleaseAll(); }
 
-  // Appends the block (null is kept as an empty slot), freed in the
-  // registry's form or in `freeBlock`.
+  // Takes the block over: appends it (null is kept as an empty slot), to be
+  // freed in the registry's form or in `freeBlock`. When the list cannot grow
+  // the block is freed at once and the exception goes on, so a caller never
+  // frees a block it has handed in.
   void Add(void* block) { Add(block, freeBlock_); }
-  void Add(void* block, FreeBlock freeBlock) {
-    std::lock_guard lock(mutex_);
-    blocks_.push_back({block, freeBlock});
-  }
+  void Add(void* block, FreeBlock freeBlock);
   // Frees every non-null block in the order added and empties the list.
   void ReleaseAll();
   // Slots in the list (null slots included).

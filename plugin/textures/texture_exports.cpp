@@ -16,12 +16,7 @@ OSTRIVEL_EXPORT TextureRecord** ProcessTextures(char** paths, int count, const c
   return GuardedExport<TextureRecord**>(nullptr, [&] {
     const int n = std::max(count, 0);
     TextureRecord** results = new TextureRecord*[static_cast<size_t>(n)]{};
-    try {
-      ResultArrayRegistry().Add(results);
-    } catch (...) {
-      delete[] results;
-      throw;
-    }
+    ResultArrayRegistry().Add(results);
     if (n == 0) return results;
 
     TextureBatch batch{paths, ostrivel::TextArg(suffix), results};

@@ -70,12 +70,7 @@ void ProcessTextureTask(TextureBatch& batch, int i) {
 
   // new TextureRecord[1]: freed by RowArrayRegistry's array form.
   TextureRecord* record = new TextureRecord[1]{};
-  try {
-    RowArrayRegistry().Add(record);
-  } catch (...) {
-    delete[] record;
-    throw;
-  }
+  RowArrayRegistry().Add(record);
   record->path = CopyStringToTextureRegistry(path.c_str());
   // Three separate copies either way, so every field is its own block.
   const bool succeeded = !md5.empty();

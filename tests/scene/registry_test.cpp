@@ -1,20 +1,30 @@
 // The returned-memory registries in process: freeing forms, release exports,
-// unload order, and registration from many threads at once.
+// unload order, registration from many threads at once, and blocks handed to
+// a registry that cannot grow.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <new>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "failing_allocations.h"
 #include "maxhost_control.h"
 #include "maxsdk.h"
+#include "mesh/max_mesh.h"
+#include "mesh/result_table.h"
+#include "mesh/wmesh_records.h"
 #include "nodes/change_tracker.h"
+#include "nodes/node_sets.h"
 #include "runtime/max_ostrivel_exports.h"
 #include "runtime/returned_memory_registry.h"
 #include "scene_builder.h"
+#include "textures/texture_reencode.h"
 
 using namespace ostrivel;
 
@@ -37,6 +47,34 @@ const Named kRegistries[] = {
     {"CountRegistry", CountRegistry},
     {"TextureStringRegistry", TextureStringRegistry},
 };
+
+// Allocations of this size or more fail while a test holds FailingAllocations:
+// far above what the calls under test allocate, so only a registry's list
+// growing past it fails.
+constexpr size_t kGrowthLimit = size_t(1) << 20;
+
+// Adds empty slots until the registry's list cannot grow under kGrowthLimit.
+void FillUntilFull(ReturnedMemoryRegistry& registry) {
+  for (;;) {
+    try {
+      registry.Add(nullptr);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+  }
+}
+
+// A call that fails by throwing std::bad_alloc.
+std::function<bool()> Throws(std::function<void()> call) {
+  return [call = std::move(call)] {
+    try {
+      call();
+    } catch (const std::bad_alloc&) {
+      return true;
+    }
+    return false;
+  };
+}
 
 class Registries : public ::testing::Test {
  protected:
@@ -112,6 +150,77 @@ TEST_F(Registries, ReleaseAllFreesBlocksSkipsNullSlotsAndTakesNewOnes) {
   EXPECT_EQ(registry.Size(), 1u);
   registry.ReleaseAll();
   EXPECT_EQ(freed.back(), c);
+}
+
+TEST_F(Registries, ABlockTheListCannotTakeIsFreedInItsFormAndTheFailureGoesOn) {
+  static std::vector<std::pair<char, void*>> freed;
+  freed.clear();
+  const ReturnedMemoryRegistry::FreeBlock own = [](void* block) {
+    freed.push_back({'r', block});
+    delete[] static_cast<int*>(block);
+  };
+  const ReturnedMemoryRegistry::FreeBlock given = [](void* block) {
+    freed.push_back({'g', block});
+    delete static_cast<int*>(block);
+  };
+  ReturnedMemoryRegistry registry(own);
+  int* a = new int[1]();
+  int* b = new int(2);
+  testsupport::FailingAllocations fail(kGrowthLimit);
+  FillUntilFull(registry);
+  const size_t full = registry.Size();
+  EXPECT_THROW(registry.Add(a), std::bad_alloc);
+  EXPECT_THROW(registry.Add(b, given), std::bad_alloc);
+  EXPECT_THROW(registry.Add(nullptr, given), std::bad_alloc);  // nothing to free
+  EXPECT_EQ(freed, (std::vector<std::pair<char, void*>>{{'r', a}, {'g', b}}));
+  EXPECT_EQ(registry.Size(), full);
+}
+
+// Every place that hands a block to a registry, with that registry full: the
+// call fails and leaves nothing of its own allocated.
+TEST_F(Registries, EveryHandOverLeavesNothingWhenTheRegistryIsFull) {
+  const unsigned int handle = testsupport::CubeNode("p", MAXHOST_PARAMETRIC);
+  INode* node = GetCOREInterface()->GetINodeByHandle(handle);
+  const MaxMesh mesh(node);
+  ASSERT_TRUE(mesh.loaded);
+  TextureRecord* slots[1] = {};
+  TextureBatch batch{nullptr, "", slots};
+  struct Case {
+    const char* what;
+    Accessor registry;
+    std::function<bool()> fails;
+  };
+  const Case cases[] = {
+      {"text copy", StringRegistry, Throws([] { CopyStringToRegistry("text"); })},
+      {"texture text copy", TextureStringRegistry,
+       Throws([] { CopyStringToTextureRegistry("text"); })},
+      {"result table", ResultArrayRegistry, Throws([] { NewWMeshTable(2); })},
+      {"row", RowArrayRegistry, Throws([] { NewWMeshRow(3); })},
+      {"handle array", HandleArrayRegistry, Throws([] { NodeSetToHandleArray(NodeSet{}); })},
+      {"count", CountRegistry, Throws([] { NodeSetToCount(NodeSet{1}); })},
+      {"record", WMeshManager, Throws([&] { MakeWMesh(WMeshManager(), mesh); })},
+      {"converted object", TriObjectRegistry, Throws([&] { TriObjectFromNode(node); })},
+      {"texture record", RowArrayRegistry, Throws([&] { ProcessTextureTask(batch, 0); })},
+      {"GetSelectedNodes", IntBlockRegistry, [] { return GetSelectedNodes() == nullptr; }},
+      {"ProcessTextures", ResultArrayRegistry,
+       [] { return ProcessTextures(nullptr, 0, "") == nullptr; }},
+      {"GetWMeshFromHandlesWithUpload", UploadTableRegistry,
+       [] { return GetWMeshFromHandlesWithUpload(nullptr, -1, 0, "") == nullptr; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Once with room first, so that what a call sets up once is not counted.
+    EXPECT_FALSE(c.fails());
+    testsupport::FailingAllocations fail(kGrowthLimit);
+    FillUntilFull(c.registry());
+    const long blocks = testsupport::LiveBlocks();
+    const int converted = MaxHost_LiveConvertedObjects();
+    EXPECT_TRUE(c.fails());
+    EXPECT_EQ(testsupport::LiveBlocks(), blocks);
+    EXPECT_EQ(MaxHost_LiveConvertedObjects(), converted);
+    EXPECT_EQ(MaxHost_FaultCount(), 0);
+    c.registry().ReleaseAll();
+  }
 }
 
 TEST_F(Registries, CopiesAreRegisteredWithTheirTerminator) {

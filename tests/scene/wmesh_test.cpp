@@ -5,6 +5,7 @@
 #include <draco/metadata/geometry_metadata.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -172,8 +173,6 @@ TEST_F(WMeshTest, EncodeDracoCopiesCountsAndEncodesTheGeometry) {
   EXPECT_EQ(record.materialId, "1");
   EXPECT_EQ(record.bounds.pmin, mesh.bounds.pmin);
   EXPECT_EQ(record.bounds.pmax, mesh.bounds.pmax);
-  EXPECT_EQ(record.sourceVertices, mesh.vertices.get());
-  EXPECT_EQ(record.sourceVertexIndices, mesh.vertexIndices.get());
   EXPECT_EQ(record.hash, "-1");
 
   auto decoded = Decode(record.encoded);
@@ -258,6 +257,40 @@ TEST_F(WMeshTest, MakeWMeshRegistersWithoutHashing) {
   EXPECT_EQ(WMeshManager().Size(), 1u);
 }
 
+// True when a pointer-sized word of the record's own bytes points into one of
+// the mesh's arrays.
+bool HoldsAnAddressIn(const WMesh& record, const MaxMesh& mesh) {
+  const struct {
+    const void* start;
+    size_t bytes;
+  } arrays[] = {
+      {mesh.vertices.get(), mesh.vertexFloatCount * sizeof(float)},
+      {mesh.normals.get(), mesh.normalFloatCount * sizeof(float)},
+      {mesh.uvs.get(), mesh.uvFloatCount * sizeof(float)},
+      {mesh.vertexIndices.get(), mesh.indexCount * sizeof(int)},
+      {mesh.normalIndices.get(), mesh.indexCount * sizeof(int)},
+      {mesh.uvIndices.get(), mesh.indexCount * sizeof(int)},
+  };
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+  for (size_t at = 0; at + sizeof(uintptr_t) <= sizeof(WMesh); at += alignof(void*)) {
+    uintptr_t word;
+    std::memcpy(&word, bytes + at, sizeof word);
+    for (const auto& array : arrays) {
+      const auto start = reinterpret_cast<uintptr_t>(array.start);
+      if (start && word >= start && word < start + array.bytes) return true;
+    }
+  }
+  return false;
+}
+
+// The records outlive the mesh they are made from: they must not point into it.
+TEST_F(WMeshTest, RecordsKeepNoAddressOfTheirMesh) {
+  const MaxMesh mesh(NodeOf(AddNode(Strip(10))));
+  ASSERT_TRUE(mesh.loaded);
+  EXPECT_FALSE(HoldsAnAddressIn(*MakeWMesh(WMeshManager(), mesh), mesh));
+  EXPECT_FALSE(HoldsAnAddressIn(*MakeHashedWMesh(WMeshManager(), mesh, "s"), mesh));
+}
+
 TEST_F(WMeshTest, BoundsCoverOnlyTheVerticesTrianglesUse) {
   SceneMesh m;
   m.positions = {0, 0, 0, 1, -2, 0.5f, 0, 3, 0, 100, 100, -100};  // the last one is unused
@@ -270,7 +303,7 @@ TEST_F(WMeshTest, BoundsCoverOnlyTheVerticesTrianglesUse) {
   // ...while a computed box counts the used ones only.
   WMesh record;
   record.EncodeDraco(mesh);
-  record.ComputeBounds();
+  record.ComputeBounds(mesh);
   EXPECT_EQ(record.bounds.pmin, Point3(0, -2, 0));
   EXPECT_EQ(record.bounds.pmax, Point3(1, 3, 0.5f));
 }

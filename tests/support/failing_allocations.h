@@ -1,6 +1,7 @@
 #pragma once
 // Makes large allocations fail on the calling thread, to show what code does
-// when memory runs out. Linking this file replaces the global operator new.
+// when memory runs out, and counts the blocks not yet freed. Linking this file
+// replaces the global operator new.
 #include <cstddef>
 
 namespace testsupport {
@@ -17,5 +18,9 @@ class FailingAllocations {
  private:
   std::size_t previous_;
 };
+
+// Blocks made through operator new and not yet freed, on all threads: a
+// difference across a call shows what the call left allocated.
+long LiveBlocks();
 
 }  // namespace testsupport
