@@ -4,10 +4,11 @@
 #include <libpsl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <map>
+
+#include "text.h"
 
 namespace cefhost {
 namespace {
@@ -26,17 +27,8 @@ int64_t NowUs() {
       .count();
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
+using ostrivel::Lower;
+using ostrivel::Trim;
 
 // A control character anywhere refuses the cookie; a tab only between the parts.
 bool HasControl(std::string_view s, bool tabsToo) {
