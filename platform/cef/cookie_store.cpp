@@ -37,6 +37,15 @@ bool HasControl(std::string_view s, bool tabsToo) {
   });
 }
 
+// The name prefixes that bind a cookie to a secure origin ("__Secure-") and also to its host and
+// every path ("__Host-"), and SameSite=None, which browsers take only on Secure cookies.
+bool PrefixAndSameSiteAllow(const StoredCookie& c, bool domainSet, bool pathSet, bool sameSiteNone) {
+  const std::string name = Lower(c.name);
+  if (name.rfind("__secure-", 0) == 0 && !c.secure) return false;
+  if (name.rfind("__host-", 0) == 0 && (!c.secure || domainSet || !pathSet || c.path != "/")) return false;
+  return !sameSiteNone || c.secure;
+}
+
 // "Wdy, DD Mon YYYY HH:MM:SS GMT" and its common variants.
 bool ParseExpires(const std::string& text, int64_t& us) {
   static const char* const kFormats[] = {"%a, %d %b %Y %H:%M:%S", "%a, %d-%b-%Y %H:%M:%S",
@@ -149,7 +158,9 @@ bool CookieStore::SetFromHeader(const Url& url, std::string_view header) {
   if (c.name.empty() || HasControl(c.name, true) || HasControl(c.value, true)) return false;
 
   std::string domainAttr;
+  bool domainSet = false;
   bool pathSet = false;
+  bool sameSiteNone = false;
   bool maxAgeSet = false;
   std::string_view attrs = semi == std::string_view::npos ? std::string_view() : header.substr(semi + 1);
   while (!attrs.empty()) {
@@ -163,6 +174,7 @@ bool CookieStore::SetFromHeader(const Url& url, std::string_view header) {
     if (val.size() > kMaxAttributeValueBytes) continue;
     if (key == "domain") {
       domainAttr = Lower(val);
+      domainSet = true;
     } else if (key == "path") {
       if (!val.empty() && val.front() == '/') {
         c.path = val;
@@ -172,6 +184,8 @@ bool CookieStore::SetFromHeader(const Url& url, std::string_view header) {
       c.secure = true;
     } else if (key == "httponly") {
       c.httpOnly = true;
+    } else if (key == "samesite") {
+      sameSiteNone = Lower(val) == "none";
     } else if (key == "max-age") {
       char* end = nullptr;
       const long long seconds = std::strtoll(val.c_str(), &end, 10);
@@ -190,6 +204,7 @@ bool CookieStore::SetFromHeader(const Url& url, std::string_view header) {
     }
   }
   if (!pathSet) c.path = DefaultPath(url.path);
+  if (!PrefixAndSameSiteAllow(c, domainSet, pathSet, sameSiteNone)) return false;
   const bool secureOrigin = url.scheme == "https";
   if (c.secure && !secureOrigin) return false;
   c.domain = CookieDomain(url, domainAttr, c.hostOnly);
