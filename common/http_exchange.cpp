@@ -22,13 +22,6 @@ bool IsRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // "host" or "host:port" (IPv6 in brackets), port 443 when none is given, without case.
 std::string Authority(std::string_view hostAndPort) {
   std::string authority = Lower(hostAndPort);

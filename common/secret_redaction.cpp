@@ -3,17 +3,13 @@
 
 #include <algorithm>
 
+#include "text.h"
+
 namespace ostrivel {
 namespace {
 
 constexpr size_t kMinBareValue = 8;
 constexpr std::string_view kMask = "***";
-
-std::string_view Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 }  // namespace
 
@@ -39,7 +35,7 @@ std::vector<std::string> CookieSecrets(std::string_view cookie) {
   while (start < cookie.size()) {
     auto end = cookie.find(';', start);
     if (end == std::string_view::npos) end = cookie.size();
-    const auto pair = Trim(cookie.substr(start, end - start));
+    const auto pair = Trim(cookie.substr(start, end - start), " ");
     const auto eq = pair.find('=');
     if (eq != std::string_view::npos && eq + 1 < pair.size()) {
       secrets.emplace_back(pair);

@@ -4,10 +4,11 @@
 #include <libpsl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <map>
+
+#include "text.h"
 
 namespace cefhost {
 namespace {
@@ -26,23 +27,23 @@ int64_t NowUs() {
       .count();
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
+using ostrivel::Lower;
+using ostrivel::Trim;
 
 // A control character anywhere refuses the cookie; a tab only between the parts.
 bool HasControl(std::string_view s, bool tabsToo) {
   return std::any_of(s.begin(), s.end(), [tabsToo](unsigned char c) {
     return (c < 0x20 && (c != '\t' || tabsToo)) || c == 0x7f;
   });
+}
+
+// The name prefixes that bind a cookie to a secure origin ("__Secure-") and also to its host and
+// every path ("__Host-"), and SameSite=None, which browsers take only on Secure cookies.
+bool PrefixAndSameSiteAllow(const StoredCookie& c, bool domainSet, bool pathSet, bool sameSiteNone) {
+  const std::string name = Lower(c.name);
+  if (name.rfind("__secure-", 0) == 0 && !c.secure) return false;
+  if (name.rfind("__host-", 0) == 0 && (!c.secure || domainSet || !pathSet || c.path != "/")) return false;
+  return !sameSiteNone || c.secure;
 }
 
 // "Wdy, DD Mon YYYY HH:MM:SS GMT" and its common variants.
@@ -157,7 +158,9 @@ bool CookieStore::SetFromHeader(const Url& url, std::string_view header) {
   if (c.name.empty() || HasControl(c.name, true) || HasControl(c.value, true)) return false;
 
   std::string domainAttr;
+  bool domainSet = false;
   bool pathSet = false;
+  bool sameSiteNone = false;
   bool maxAgeSet = false;
   std::string_view attrs = semi == std::string_view::npos ? std::string_view() : header.substr(semi + 1);
   while (!attrs.empty()) {
@@ -171,6 +174,7 @@ bool CookieStore::SetFromHeader(const Url& url, std::string_view header) {
     if (val.size() > kMaxAttributeValueBytes) continue;
     if (key == "domain") {
       domainAttr = Lower(val);
+      domainSet = true;
     } else if (key == "path") {
       if (!val.empty() && val.front() == '/') {
         c.path = val;
@@ -180,6 +184,8 @@ bool CookieStore::SetFromHeader(const Url& url, std::string_view header) {
       c.secure = true;
     } else if (key == "httponly") {
       c.httpOnly = true;
+    } else if (key == "samesite") {
+      sameSiteNone = Lower(val) == "none";
     } else if (key == "max-age") {
       char* end = nullptr;
       const long long seconds = std::strtoll(val.c_str(), &end, 10);
@@ -198,6 +204,7 @@ bool CookieStore::SetFromHeader(const Url& url, std::string_view header) {
     }
   }
   if (!pathSet) c.path = DefaultPath(url.path);
+  if (!PrefixAndSameSiteAllow(c, domainSet, pathSet, sameSiteNone)) return false;
   const bool secureOrigin = url.scheme == "https";
   if (c.secure && !secureOrigin) return false;
   c.domain = CookieDomain(url, domainAttr, c.hostOnly);

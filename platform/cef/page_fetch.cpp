@@ -67,6 +67,8 @@ FetchResult PageLoad::Fetch(CookieStore& cookies) {
   for (int hop = 0; hop <= kMaxRedirects; ++hop) {
     httplib::Client client(url->Origin());
     ostrivel::ConfigureHttpsClient(client, url->host);
+    // The target goes as resolved: escaping it again would turn a valid ";" into "%3B".
+    client.set_url_encode(false);
     httplib::Headers headers;
     const std::string cookie = cookies.HeaderFor(*url);
     if (!cookie.empty()) headers.emplace("Cookie", cookie);

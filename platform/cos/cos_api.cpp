@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "cos_sign.h"
+#include "cos_tls.h"
 #include "error_reply.h"
-#include "server_name.h"
 #include "settings.h"
 
 namespace qcloud_cos {
@@ -107,9 +107,7 @@ std::string ReadBodyStart(std::istream& body) {
 CosAPI::CosAPI(CosConfig& config) : config_(config) {
   RegisterStreamFactories();
   const auto& settings = ostrivel::Settings::Get();
-  tlsParams_.verificationMode = Poco::Net::Context::VERIFY_STRICT;
-  tlsParams_.caLocation = settings.caBundle;
-  tlsParams_.loadDefaultCAs = settings.caBundle.empty();
+  tlsParams_ = TlsParams(settings.caBundle);
   try {
     // Made once here so that an unreadable bundle shows at once.
     Poco::Net::Context::Ptr check = new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, tlsParams_);
@@ -122,14 +120,11 @@ Poco::Net::Context::Ptr CosAPI::TlsFor(const std::string& host) const {
   std::lock_guard lock(tlsMutex_);
   auto& context = tls_[host];
   if (!context) {
-    // POCO's own check after the handshake takes the common name when no alternative name is
-    // there; OpenSSL's in the handshake takes the alternative names only.
-    Poco::Net::Context::Ptr made = new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, tlsParams_);
-    if (!ostrivel::CheckServerNameInHandshake(made->sslContext(), host)) {
+    context = TlsContextFor(tlsParams_, host);
+    if (!context) {
       tls_.erase(host);
       return nullptr;
     }
-    context = made;
   }
   return context;
 }

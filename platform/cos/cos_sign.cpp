@@ -4,8 +4,9 @@
 #include <openssl/hmac.h>
 #include <openssl/sha.h>
 
-#include <algorithm>
 #include <cctype>
+
+#include "text.h"
 
 namespace qcloud_cos {
 namespace {
@@ -35,12 +36,6 @@ std::string Sha1Hex(const std::string& data) {
   return Hex(digest, sizeof digest);
 }
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 // Lower-cased, encoded and sorted: the "a=1&b=2" text and the "a;b" name list.
 struct Canonical {
   std::string pairs;
@@ -49,7 +44,7 @@ struct Canonical {
 
 Canonical CanonicalOf(const SignedFields& fields) {
   std::map<std::string, std::string> sorted;
-  for (const auto& [name, value] : fields) sorted[CosUrlEncode(Lower(name))] = CosUrlEncode(value);
+  for (const auto& [name, value] : fields) sorted[CosUrlEncode(ostrivel::Lower(name))] = CosUrlEncode(value);
   Canonical out;
   for (const auto& [name, value] : sorted) {
     if (!out.pairs.empty()) {
@@ -86,7 +81,7 @@ std::string CosAuthorization(const SignInput& in) {
   const Canonical headers = CanonicalOf(in.headers);
   const std::string signKey = HmacSha1Hex(in.secretKey, keyTime);
   const std::string httpString =
-      Lower(in.method) + "\n" + in.path + "\n" + params.pairs + "\n" + headers.pairs + "\n";
+      ostrivel::Lower(in.method) + "\n" + in.path + "\n" + params.pairs + "\n" + headers.pairs + "\n";
   const std::string stringToSign = "sha1\n" + keyTime + "\n" + Sha1Hex(httpString) + "\n";
   return "q-sign-algorithm=sha1&q-ak=" + in.secretId + "&q-sign-time=" + keyTime +
          "&q-key-time=" + keyTime + "&q-header-list=" + headers.names +

@@ -19,5 +19,9 @@ std::filesystem::path PathFromWide(std::wstring_view wide);
 std::wstring WideFromPath(const std::filesystem::path& path);
 // Any byte below 0x20 or DEL: such a value would split or end a header line.
 bool HasControlCharacter(std::string_view text);
+// ASCII letters lower-cased, every other byte kept: names of protocols are ASCII.
+std::string Lower(std::string_view text);
+// Without the leading and trailing bytes that are among `characters`.
+std::string_view Trim(std::string_view text, std::string_view characters = " \t");
 
 }  // namespace ostrivel

@@ -52,6 +52,24 @@ TEST(CookieRules, SetCookieFollowsTheBrowsersDomainAndPathRules) {
       {"https://a.example.com/", "n=a\tb", ""},
       {"https://a.example.com/", "n\x1f=v", ""},
       {"https://a.example.com/", "n=v;\tPath=/p\t", "n\tv\ta.example.com\t/p\n"},
+      // An address page's host is the address without its port; IPv6 keeps its brackets.
+      {"https://[::1]:8443/", "n=v", "n\tv\t[::1]\t/\n"},
+      {"https://[::1]:8443/", "n=v; Domain=[::1]", "n\tv\t[::1]\t/\n"},
+      // Name prefixes: "__Secure-" only with Secure, "__Host-" also only for its host and "/".
+      {"https://a.example.com/x", "__Host-n=v; Secure; Path=/", "__Host-n\tv\ta.example.com\t/\n"},
+      {"https://a.example.com/", "__Host-n=v; Secure; Path=/; Domain=a.example.com", ""},
+      {"https://a.example.com/", "__Host-n=v; Path=/", ""},
+      {"https://a.example.com/", "__Host-n=v; Secure; Path=/p", ""},
+      {"https://a.example.com/", "__Host-n=v; Secure", ""},
+      {"https://a.example.com/", "__host-n=v; Secure; Path=/p", ""},
+      {"https://a.example.com/", "__Secure-n=v; Secure; Domain=example.com", "__Secure-n\tv\t.example.com\t/\n"},
+      {"https://a.example.com/", "__Secure-n=v", ""},
+      {"https://a.example.com/", "__SECURE-n=v; HttpOnly", ""},
+      {"https://a.example.com/", "_Secure-n=v", "_Secure-n\tv\ta.example.com\t/\n"},
+      // SameSite=None only on a Secure cookie.
+      {"https://a.example.com/", "n=v; SameSite=None; Secure", "n\tv\ta.example.com\t/\n"},
+      {"https://a.example.com/", "n=v; SameSite=none", ""},
+      {"https://a.example.com/", "n=v; SameSite=Lax", "n\tv\ta.example.com\t/\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.url) + " " + c.header);

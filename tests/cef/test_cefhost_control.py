@@ -52,6 +52,23 @@ class ControlCalls(unittest.TestCase):
         cef.CefHost_ClearCookies()
         self.assertEqual("", cookies())
 
+    def test_prefixed_and_same_site_none_cookies_need_their_attributes(self):
+        cases = [
+            (b"https://[::1]:8443/", b"n=v", "n\tv\t[::1]\t/\n"),
+            (b"https://a.example.com/x", b"__Host-n=v; Secure; Path=/", "__Host-n\tv\ta.example.com\t/\n"),
+            (b"https://a.example.com/", b"__Host-n=v; Secure; Path=/; Domain=a.example.com", ""),
+            (b"https://a.example.com/", b"__Host-n=v; Path=/", ""),
+            (b"https://a.example.com/", b"__Host-n=v; Secure; Path=/p", ""),
+            (b"https://a.example.com/", b"__Secure-n=v", ""),
+            (b"https://a.example.com/", b"n=v; SameSite=None", ""),
+        ]
+        for url, header, stored in cases:
+            with self.subTest(url=url, header=header):
+                cef.CefHost_ClearCookies()
+                self.assertEqual(1 if stored else 0, cef.CefHost_SetCookie(url, header))
+                self.assertEqual(stored, cookies())
+        cef.CefHost_ClearCookies()
+
 
 if __name__ == "__main__":
     unittest.main()
