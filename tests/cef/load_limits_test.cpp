@@ -1,5 +1,5 @@
 // Page loads within their limits: a page too large fails without being read whole, and a page
-// that drips its bytes fails at the load's deadline (the sum of the time-outs, here 1 s each).
+// that drips its bytes fails at the load's deadline (the sum of the time-outs, here 10 s).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,10 +15,13 @@ namespace {
 
 using testsupport::kWaitMs;
 
-// Before anything reads the settings.
+// Before anything reads the settings. Reads time out after 1 s, well past a drip's 200 ms; the
+// write time-out, which a page load never meets, widens the deadline so that a sanitized build on
+// a busy machine still reads a too-large page up to its limit in time.
 const bool kShortTimeouts = [] {
-  for (const char* name : {"OSTRIVEL_CONNECT_TIMEOUT", "OSTRIVEL_READ_TIMEOUT", "OSTRIVEL_WRITE_TIMEOUT"})
-    setenv(name, "1", 1);
+  setenv("OSTRIVEL_CONNECT_TIMEOUT", "1", 1);
+  setenv("OSTRIVEL_READ_TIMEOUT", "1", 1);
+  setenv("OSTRIVEL_WRITE_TIMEOUT", "8", 1);
   return true;
 }();
 

@@ -52,7 +52,9 @@ TEST(ServerName, OneTrailingDotNamesTheSameHost) {
     ostrivel::ConfigureHttpsClient(client, c.name);
     const auto reply = client.Get("/");
     EXPECT_EQ(reply && reply->body == "served", c.accepted);
-    if (!c.accepted) EXPECT_EQ(ostrivel::CertificateError(client), X509_V_ERR_HOSTNAME_MISMATCH);
+    if (!c.accepted) {
+      EXPECT_EQ(ostrivel::CertificateError(client), X509_V_ERR_HOSTNAME_MISMATCH);
+    }
 
     const auto context = qcloud_cos::TlsContextFor(qcloud_cos::TlsParams(trusted.path.string()), c.name);
     ASSERT_TRUE(context);
