@@ -58,11 +58,10 @@ std::string ModuleLoadNameOf(const void* address) {
 
 std::string ModulePathOf(const void* address) {
   if (!address) return ProgramPath();
-  Dl_info info{};
-  if (!dladdr(address, &info) || !info.dli_fname) return std::string();
-  const std::string path = info.dli_fname;
+  const std::string path = ModuleLoadNameOf(address);
+  if (path.empty()) return path;
   // The main program reports its argv[0]-style name; ask the kernel instead.
-  if (info.dli_fbase && path.find('/') == std::string::npos) return ProgramPath();
+  if (path.find('/') == std::string::npos) return ProgramPath();
   return Lexical(Absolute(path));
 }
 
