@@ -12,7 +12,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "bpy_tree.h"
@@ -25,10 +24,6 @@
 namespace testsupport {
 namespace {
 
-// The exports of one kind share their type: the handle arrays, their counts
-// and the clears of whole sets are bound by name through it.
-template <class Fn, class... Same>
-constexpr bool kOneType = (std::is_same_v<Fn, Same> && ...);
 using HandleArrayFn = decltype(GetGeometryChangedNodes);
 using CountFn = decltype(GetGeometryChangedNodesCount);
 using ClearAllFn = decltype(ClearAllGeometryChangedNodes);

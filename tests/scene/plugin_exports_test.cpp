@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "bpy_tree.h"
@@ -19,9 +18,6 @@
 namespace testsupport {
 namespace {
 
-// The exports of one kind share their type: the tables of names below bind through it.
-template <class Fn, class... Same>
-constexpr bool kOneType = (std::is_same_v<Fn, Same> && ...);
 using HandleArrayFn = decltype(GetGeometryChangedNodes);
 using CountFn = decltype(GetGeometryChangedNodesCount);
 using ClearFn = decltype(ClearGeometryChangedNodes);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace testsupport {
@@ -62,6 +63,10 @@ class LoadedLibrary {
  private:
   void* handle_ = nullptr;
 };
+
+// Exports of one kind share one type: a table of their names binds them all through it.
+template <class Fn, class... Same>
+constexpr bool kOneType = (std::is_same_v<Fn, Same> && ...);
 
 // The cookie file text the login window writes for one cookie.
 std::string CookieRecord(const std::string& name, const std::string& value,
