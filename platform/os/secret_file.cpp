@@ -146,7 +146,8 @@ std::optional<std::string> ReadSecretFile(const std::string& root, std::string_v
   if (!folder) return std::nullopt;
   // O_NONBLOCK: a FIFO planted there must not hold the reader.
   const Fd file(::openat(folder.get(), names.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!file) return std::nullopt;
+  // Only a file the writer would have kept: one it could not replace is no secret of this user's.
+  if (!file || !IsOwnSecret(file.get())) return std::nullopt;
   return ReadRegularFile(file.get(), maxBytes);
 }
 

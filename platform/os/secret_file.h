@@ -20,8 +20,8 @@ namespace ostrivel {
 bool AppendToSecretFile(const std::string& root, std::string_view relative, std::string_view bytes);
 // Removes <root>/<relative> (a link there itself, never what it names).
 void RemoveSecretFile(const std::string& root, std::string_view relative);
-// The bytes of <root>/<relative> when it is a regular file of at most `maxBytes`, not a link; none
-// otherwise.
+// The bytes of <root>/<relative> when it is the file the writer keeps: a regular file of at most
+// `maxBytes`, not a link, the user's own, of mode 0600, with one name. None otherwise.
 std::optional<std::string> ReadSecretFile(const std::string& root, std::string_view relative, size_t maxBytes);
 
 }  // namespace ostrivel

@@ -228,9 +228,8 @@ TEST_F(GraphqlExports, CookieFileFollowsTheWholeDataFolderName) {
       {"decoy/bpy_ostrivel/../../real/bpy_ostrivel/bin", "real/bpy_ostrivel", "decoy/bpy_ostrivel"},
   };
   const auto writeCookie = [](const fs::path& dataFolder, const std::string& value) {
-    const fs::path file = dataFolder / "temp_data" / "cookies" / "OstrivelCookie.txt";
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << CookieRecord("sid", value, ".ostrivel.example");
+    WriteOwnCookieFile(dataFolder / "temp_data" / "cookies" / "OstrivelCookie.txt",
+                       CookieRecord("sid", value, ".ostrivel.example"));
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.libraryFolder);
@@ -319,6 +318,53 @@ TEST_F(GraphqlExports, CookieFileIsReadOnlyFromFoldersNobodyElseMayChange) {
   fs::remove_all(moved);
   fs::remove(tree->root() / "own.txt");
   fs::permissions(data, open);
+}
+
+// Only the file the login window keeps is the session: the user's own, mode 0600, one name. An old
+// file it could neither remove nor replace is no session, whoever may read it.
+TEST_F(GraphqlExports, CookieFileIsReadOnlyWhenItIsTheFileTheWriterKeeps) {
+  using P = fs::perms;
+  const P own = P::owner_read | P::owner_write;
+  const struct Case {
+    const char* what;
+    P mode;
+    bool givenAway;   // another user's
+    bool secondName;  // a hard link beside it
+    bool read;
+  } cases[] = {
+      {"own 0600 file", own, false, false, true},
+      {"0400 file", P::owner_read, false, false, false},
+      {"0644 file", own | P::group_read | P::others_read, false, false, false},
+      {"0700 file", P::owner_all, false, false, false},
+      {"another user's 0600 file", own, true, false, false},
+      {"file with a second name", own, false, true, false},
+  };
+  const fs::path file = tree->CookieFile();
+  const fs::path other = file.parent_path() / "other-name.txt";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.givenAway && geteuid() != 0) {
+      ADD_FAILURE() << "only root can give a file to another user";
+      continue;
+    }
+    fs::remove(other);
+    tree->WriteCookieFile(CookieRecord("sid", "old-account", ".ostrivel.example"));
+    fs::permissions(file, c.mode);
+    if (c.givenAway) {
+      ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+    }
+    if (c.secondName) fs::create_hard_link(file, other);
+    service().Reset();
+    testing::internal::CaptureStdout();
+    Export<decltype(DeleteUserStream)>("DeleteUserStream")(0, "s");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const auto reqs = service().Requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].Header("Cookie"), c.read ? "sid=old-account;" : "");
+    EXPECT_EQ(out, c.read ? "" : "cookie file not found, 请先登录\n");
+  }
+  fs::remove(other);
+  fs::remove(file);
 }
 
 TEST_F(GraphqlExports, NullTextsReadAsEmpty) {

@@ -124,7 +124,9 @@ os.makedirs(os.path.join(TREE, "bin"))
 for name in ("ostrivel_common.so", "libwinhost.so"):
     shutil.copy(os.path.join(BIN, name), os.path.join(TREE, "bin", name))
 os.makedirs(os.path.join(TREE, "temp_data", "cookies"))
-with open(os.path.join(TREE, "temp_data", "cookies", "OstrivelCookie.txt"), "wb") as f:
+# As the login window keeps it: the user's own file, mode 0600.
+with open(os.open(os.path.join(TREE, "temp_data", "cookies", "OstrivelCookie.txt"),
+                  os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "wb") as f:
     f.write(b"Cookie Name: sid\r\nCookie Value: py-session\r\n"
             b"Cookie Domain: .ostrivel.example\r\nCookie Path: /\r\n\r\n")
 

@@ -63,8 +63,7 @@ fs::path BpyTree::CookieFile() const {
 }
 
 void BpyTree::WriteCookieFile(const std::string& content) const {
-  fs::create_directories(CookieFile().parent_path());
-  std::ofstream(CookieFile(), std::ios::binary) << content;
+  WriteOwnCookieFile(CookieFile(), content);
 }
 
 void BpyTree::RemoveCookieFile() const { fs::remove(CookieFile()); }
@@ -79,6 +78,12 @@ LoadedLibrary::~LoadedLibrary() { Close(); }
 void LoadedLibrary::Close() {
   if (handle_) dlclose(handle_);
   handle_ = nullptr;
+}
+
+void WriteOwnCookieFile(const fs::path& file, const std::string& content) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << content;
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 std::string CookieRecord(const std::string& name, const std::string& value,

@@ -33,6 +33,7 @@ class BpyTree {
   const fs::path& root() const { return root_; }
   fs::path bin() const { return root_ / "bpy_ostrivel" / "bin"; }
   fs::path CookieFile() const;
+  // Written as the login window writes it: the user's own, mode 0600.
   void WriteCookieFile(const std::string& content) const;
   void RemoveCookieFile() const;
 
@@ -67,6 +68,9 @@ class LoadedLibrary {
 // Exports of one kind share one type: a table of their names binds them all through it.
 template <class Fn, class... Same>
 constexpr bool kOneType = (std::is_same_v<Fn, Same> && ...);
+
+// `content` into `file` as the login window keeps it (the user's own, mode 0600), folders made.
+void WriteOwnCookieFile(const fs::path& file, const std::string& content);
 
 // The cookie file text the login window writes for one cookie.
 std::string CookieRecord(const std::string& name, const std::string& value,
