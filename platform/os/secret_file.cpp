@@ -90,10 +90,15 @@ Fd Create(int folder, const char* name) {
   return file;
 }
 
-Fd OpenForAppend(int folder, const char* name) {
-  // O_NONBLOCK: a FIFO planted there must not hold the writer.
+// `anew`: what the file held before is cut off first.
+Fd OpenForWriting(int folder, const char* name, bool anew) {
+  // O_NONBLOCK: a FIFO planted there must not hold the writer. No O_TRUNC: only a file known to be
+  // the user's own secret is cut.
   Fd file(::openat(folder, name, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file && IsOwnSecret(file.get())) return file;
+  if (file && IsOwnSecret(file.get())) {
+    if (anew && ::ftruncate(file.get(), 0) != 0) return Fd();
+    return file;
+  }
   if (!file && errno == ENOENT) return Create(folder, name);
   // A link, another's file, a wider mode, a second name, one we may not open: a new file in its
   // place, or none at all.
@@ -122,15 +127,23 @@ bool AppendWhole(int fd, std::string_view bytes) {
   return false;
 }
 
-}  // namespace
-
-bool AppendToSecretFile(const std::string& root, std::string_view relative, std::string_view bytes) {
+bool WriteSecretFile(const std::string& root, std::string_view relative, std::string_view bytes, bool anew) {
   const auto names = Names(relative);
   if (names.empty()) return false;
   const Fd folder = OpenParent(root, names, true);
   if (!folder) return false;
-  const Fd file = OpenForAppend(folder.get(), names.back().c_str());
+  const Fd file = OpenForWriting(folder.get(), names.back().c_str(), anew);
   return file && AppendWhole(file.get(), bytes);
+}
+
+}  // namespace
+
+bool StartSecretFile(const std::string& root, std::string_view relative, std::string_view bytes) {
+  return WriteSecretFile(root, relative, bytes, true);
+}
+
+bool AppendToSecretFile(const std::string& root, std::string_view relative, std::string_view bytes) {
+  return WriteSecretFile(root, relative, bytes, false);
 }
 
 void RemoveSecretFile(const std::string& root, std::string_view relative) {

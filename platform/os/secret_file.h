@@ -18,6 +18,10 @@ namespace ostrivel {
 // of another mode than 0600 or with more than one name is replaced by a new file, never appended
 // to. False when the bytes were not written; a short write is cut back off the file.
 bool AppendToSecretFile(const std::string& root, std::string_view relative, std::string_view bytes);
+// The same, but the file then holds `bytes` alone: a file of the user's own is cut to nothing first
+// (never one that is not, which is replaced as above). False, and the old content kept, when it
+// cannot be cut.
+bool StartSecretFile(const std::string& root, std::string_view relative, std::string_view bytes);
 // Removes <root>/<relative> (a link there itself, never what it names).
 void RemoveSecretFile(const std::string& root, std::string_view relative);
 // The bytes of <root>/<relative> when it is the file the writer keeps: a regular file of at most

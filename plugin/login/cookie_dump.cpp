@@ -52,8 +52,8 @@ int DumpCookiesToFile() {
     std::cerr << "Failed to get the global cookie manager." << std::endl;
     return 0;
   }
-  // Removed by the writer's own rule, so that no old session stays where the new one would go; a
-  // failed removal is left to the writer, which replaces a file that is not exactly the user's own.
+  // Removed by the writer's own rule; a removal that fails is made good by the first record, which
+  // starts the file anew.
   const std::string folder = DataFolder();
   if (!folder.empty()) RemoveSecretFile(folder, kCookieFileInDataFolder);
   PrepareMainThreadCalls();
@@ -66,11 +66,14 @@ bool CookieHelper::Visit(const CefCookie& cookie, int, int, bool&) {
     const std::string folder = DataFolder();
     // The file holds the session secret: only the user's own file, never a link, in folders that
     // nobody else may change.
-    if (folder.empty() ||
-        !AppendToSecretFile(folder, kCookieFileInDataFolder, CookieRecord(cookie))) {
+    const std::string record = CookieRecord(cookie);
+    // Nothing from before the dump may stay in front of its records, whatever the removal did.
+    if (folder.empty() || !(started_ ? AppendToSecretFile(folder, kCookieFileInDataFolder, record)
+                                     : StartSecretFile(folder, kCookieFileInDataFolder, record))) {
       ReportNotWritten();
       return true;
     }
+    started_ = true;
     if (!refreshScriptRun_ && CefString(&cookie.domain).ToString() == Settings::Get().cookieDomain &&
         CefString(&cookie.name).ToString() == kSessionCookieName) {
       refreshScriptRun_ = true;

@@ -5,6 +5,7 @@
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -173,38 +174,54 @@ TEST_F(SignInTest, UnwritableCookieFolderLosesTheRecordsOnly) {
   EXPECT_EQ(MaxHost_FileInCount(), 0);
 }
 
-// Keeps a file from being removed while it can still be appended to, as a file in a folder the
-// user may not change, or an append-only file, would be.
+// Keeps a file from being removed while it can still be written, as a folder the user may not change
+// does: mode 0555 for an ordinary user; root is held only by the folder's immutable flag.
 class Undeletable {
  public:
-  explicit Undeletable(const fs::path& file) : file_(file) {
+  explicit Undeletable(const fs::path& file) : folder_(file.parent_path()) {
     if (geteuid() != 0) {
-      fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+      fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
       ok_ = true;
       return;
     }
-    // Nothing stops root but the file's own append-only flag.
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    int flags = 0;
-    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-      flags |= FS_APPEND_FL;
-      ok_ = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    if (fd >= 0) close(fd);
+    ok_ = SetImmutable(true);
   }
   ~Undeletable() {
     if (!ok_) return;
     if (geteuid() != 0) {
-      fs::permissions(file_.parent_path(), fs::perms::owner_all);
+      fs::permissions(folder_, fs::perms::owner_all);
       return;
     }
-    const int fd = open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    SetImmutable(false);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  bool SetImmutable(bool on) {
+    const int fd = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int flags = 0;
+    bool done = false;
     if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-      flags &= ~FS_APPEND_FL;
-      ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+      done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
     }
     if (fd >= 0) close(fd);
+    return done;
+  }
+
+  fs::path folder_;
+  bool ok_ = false;
+};
+
+// Holds a file busy, as a program that keeps it open does on Windows: mounted on itself, it cannot
+// be removed (EBUSY) but can be written. Root only.
+class HeldBusy {
+ public:
+  explicit HeldBusy(const fs::path& file) : file_(file) {
+    ok_ = geteuid() == 0 && mount(file.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  }
+  ~HeldBusy() {
+    if (ok_) umount2(file_.c_str(), MNT_DETACH);
   }
   bool ok() const { return ok_; }
 
@@ -227,7 +244,8 @@ void GiveAway(const fs::path& file) {
 
 // The session secret lands only in a regular file of the user's own, mode 0600, at the cookie
 // file's place: a link there is replaced, a linked folder that others may write is not written
-// through, and a file of another mode or owner that cannot be replaced gets nothing.
+// through, a file of another mode or owner that cannot be replaced gets nothing, and the user's own
+// file that cannot be removed is started anew.
 TEST_F(SignInTest, TheSecretGoesOnlyIntoAFileOfTheUsersOwn) {
   using P = fs::perms;
   const fs::path file = tree->CookieFile();
@@ -243,16 +261,15 @@ TEST_F(SignInTest, TheSecretGoesOnlyIntoAFileOfTheUsersOwn) {
     bool undeletable;      // the file at the cookie file's place cannot be removed
     const char* kept;      // a file below `elsewhere` that keeps its text ("" for none)
     const char* keptText;
-    bool written;          // the records land in a file of the user's own, mode 0600
-    bool staleKept;        // its old text stays before them (it was such a file already)
+    bool written;          // the records alone land in a file of the user's own, mode 0600
   } cases[] = {
-      {"dangling link", [&] { fs::create_symlink(elsewhere / "planted.txt", file); }, false, "", "", true, false},
+      {"dangling link", [&] { fs::create_symlink(elsewhere / "planted.txt", file); }, false, "", "", true},
       {"link to a file",
        [&] {
          WriteText(elsewhere / "victim.txt", "victim", own);
          fs::create_symlink(elsewhere / "victim.txt", file);
        },
-       false, "victim.txt", "victim", true, false},
+       false, "victim.txt", "victim", true},
       {"linked folder",
        [&] {
          fs::create_directory(elsewhere / "shared");
@@ -262,15 +279,15 @@ TEST_F(SignInTest, TheSecretGoesOnlyIntoAFileOfTheUsersOwn) {
          fs::remove(cookies);
          fs::create_directory_symlink(elsewhere / "shared", cookies);
        },
-       false, "shared/OstrivelCookie.txt", "other", false, false},
-      {"0644 file", [&] { WriteText(file, stale, readable); }, true, "", "", false, false},
+       false, "shared/OstrivelCookie.txt", "other", false},
+      {"0644 file", [&] { WriteText(file, stale, readable); }, true, "", "", false},
       {"another user's 0666 file",
        [&] {
          WriteText(file, stale, writable);
          GiveAway(file);
        },
-       true, "", "", false, false},
-      {"own 0600 file", [&] { WriteText(file, stale, own); }, true, "", "", true, true},
+       true, "", "", false},
+      {"own 0600 file", [&] { WriteText(file, stale, own); }, true, "", "", true},
   };
   ASSERT_EQ(CefHost_SetCookie("https://a.example/", "x=1; Path=/"), 1);
   const std::string records = CookieRecord("x", "1", "a.example", "/");
@@ -297,7 +314,7 @@ TEST_F(SignInTest, TheSecretGoesOnlyIntoAFileOfTheUsersOwn) {
       EXPECT_TRUE(S_ISREG(st.st_mode));
       EXPECT_EQ(st.st_mode & 07777, 0600u);
       EXPECT_EQ(st.st_uid, geteuid());
-      EXPECT_EQ(ReadFile(file), (c.staleKept ? stale : "") + records);
+      EXPECT_EQ(ReadFile(file), records);
       EXPECT_EQ(err.find("Failed to open the file for appending."), std::string::npos) << err;
     } else {
       EXPECT_NE(err.find("Failed to open the file for appending."), std::string::npos) << err;
@@ -392,6 +409,71 @@ TEST_F(SignInTest, LinkedDataFoldersHoldTheSessionOnlyWhenNobodyElseMayChangeThe
     EXPECT_EQ(out, c.used ? "" : "cookie file not found, 请先登录\n");
   }
   fs::remove_all(moved.parent_path());
+  fs::remove(bin / "ostrivel_common.so");
+}
+
+// A sign-in over an old session whose file cannot be removed: the service then hears the new
+// account alone, or, where the old file could not be written either, no account; never the old one.
+TEST_F(SignInTest, TheOldAccountIsNeverSentAfterASignIn) {
+  using P = fs::perms;
+  const P own = P::owner_read | P::owner_write;
+  enum Hold { kFolder, kBusy };
+  const struct Case {
+    const char* what;
+    P mode;  // of the old cookie file, the user's own
+    Hold hold;
+    bool written;  // the new session is written and read
+  } cases[] = {
+      {"own 0600 file in a folder the user may not change", own, kFolder, true},
+      {"own 0600 file held busy", own, kBusy, true},
+      {"own 0400 file in such a folder", P::owner_read, kFolder, false},
+      {"own 0644 file in such a folder", own | P::group_read | P::others_read, kFolder, false},
+  };
+  fs::copy_file(BuildBin() / "ostrivel_common.so", bin / "ostrivel_common.so");
+  LoadedLibrary common(bin / "ostrivel_common.so");
+  const auto deleteUserStream = common.Get<decltype(::DeleteUserStream)>("DeleteUserStream");
+  const fs::path file = tree->CookieFile();
+  const std::string oldSession = CookieRecord("vadem-jwt", "old-account", ".ostrivel.example");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(file.parent_path());
+    fs::create_directories(file.parent_path());
+    WriteText(file, oldSession, c.mode);
+    std::optional<Undeletable> inFolder;
+    std::optional<HeldBusy> busy;
+    if (!(c.hold == kFolder ? inFolder.emplace(file).ok() : busy.emplace(file).ok())) {
+      ADD_FAILURE() << "this system cannot keep the file from being removed";
+      continue;
+    }
+    CefHost_ClearCookies();
+    ASSERT_EQ(CefHost_SetCookie("https://www.ostrivel.example/",
+                                "vadem-jwt=new-account; Domain=.ostrivel.example; Path=/"), 1);
+    const int filed = MaxHost_FileInCount();
+    testing::internal::CaptureStderr();
+    const std::string answer = SendFromLoginPage("'login', 'success'");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answer, "<closed>");
+    if (c.written) {
+      EXPECT_EQ(ReadFile(file), CookieRecord("vadem-jwt", "new-account", ".ostrivel.example"));
+      EXPECT_EQ(err.find("Failed to open the file for appending."), std::string::npos) << err;
+      EXPECT_TRUE(RunUntil([&] { return MaxHost_FileInCount() == filed + 1; }));
+    } else {
+      EXPECT_EQ(ReadFile(file), oldSession);
+      EXPECT_NE(err.find("Failed to open the file for appending."), std::string::npos) << err;
+      MaxHost_RunMainLoop(0);
+      EXPECT_EQ(MaxHost_FileInCount(), filed);
+    }
+
+    // What the service hears from the same tree.
+    hosts[0]->Reset();
+    testing::internal::CaptureStdout();
+    deleteUserStream(0, "s");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const auto requests = hosts[0]->RequestsTo("/ostrivel/graphql");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Header("Cookie"), c.written ? "vadem-jwt=new-account;" : "");
+    EXPECT_EQ(out, c.written ? "" : "cookie file not found, 请先登录\n");
+  }
   fs::remove(bin / "ostrivel_common.so");
 }
 
