@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <mutex>
 
 namespace ostrivel {
 namespace {
@@ -27,6 +29,26 @@ std::string Absolute(std::string path) {
 // "." and ".." taken away by the text alone, doubled separators made one, as Windows reports a
 // module's full path; links stay as they are.
 std::string Lexical(const std::string& path) { return std::filesystem::path(path).lexically_normal().string(); }
+
+// The paths fixed at load, by load address. Never destroyed: modules unload at exit after the
+// process's static objects are gone. The loader is never called with the lock held, so that a load
+// (which holds the loader's lock) and a lookup cannot wait for each other.
+struct FixedPaths {
+  std::mutex mutex;
+  std::map<const void*, std::string> byBase;
+};
+FixedPaths& Fixed() {
+  static auto* const fixed = new FixedPaths;
+  return *fixed;
+}
+
+std::string PathFromLoader(const void* address) {
+  const std::string path = ModuleLoadNameOf(address);
+  if (path.empty()) return path;
+  // The main program reports its argv[0]-style name; ask the kernel instead.
+  if (path.find('/') == std::string::npos) return ProgramPath();
+  return Lexical(Absolute(path));
+}
 
 template <class Char>
 size_t FindFolderNameIn(std::basic_string_view<Char> path, std::basic_string_view<Char> folder) {
@@ -58,11 +80,29 @@ std::string ModuleLoadNameOf(const void* address) {
 
 std::string ModulePathOf(const void* address) {
   if (!address) return ProgramPath();
-  const std::string path = ModuleLoadNameOf(address);
-  if (path.empty()) return path;
-  // The main program reports its argv[0]-style name; ask the kernel instead.
-  if (path.find('/') == std::string::npos) return ProgramPath();
-  return Lexical(Absolute(path));
+  if (const void* base = ModuleBaseOf(address)) {
+    auto& fixed = Fixed();
+    const std::lock_guard lock(fixed.mutex);
+    if (const auto found = fixed.byBase.find(base); found != fixed.byBase.end()) return found->second;
+  }
+  return PathFromLoader(address);
+}
+
+void FixModulePath(const void* address) {
+  const void* base = ModuleBaseOf(address);
+  if (!base) return;
+  std::string path = PathFromLoader(address);
+  auto& fixed = Fixed();
+  const std::lock_guard lock(fixed.mutex);
+  fixed.byBase.insert_or_assign(base, std::move(path));
+}
+
+void ForgetModulePath(const void* address) {
+  const void* base = ModuleBaseOf(address);
+  if (!base) return;
+  auto& fixed = Fixed();
+  const std::lock_guard lock(fixed.mutex);
+  fixed.byBase.erase(base);
 }
 
 }  // namespace ostrivel

@@ -10,6 +10,12 @@ void* ModuleBaseOf(const void* address);
 // ".", ".." and doubled separators resolved by the text alone (links are not resolved); the
 // program's path for null.
 std::string ModulePathOf(const void* address);
+// Fixes, for the module holding `address`, the path that ModulePathOf gives from now on to what it
+// is now, as Windows fixes a module's path when it loads it: a module loaded by a relative path keeps
+// the folder that was current then, whatever folder becomes current later. Called at its load.
+void FixModulePath(const void* address);
+// Forgets the fixed path again; called when the module unloads.
+void ForgetModulePath(const void* address);
 // The name the loader holds that module under, as it was loaded: what asks the loader for the same
 // module again (dlopen with RTLD_NOLOAD), whatever a ".." after a link makes of the path's text.
 std::string ModuleLoadNameOf(const void* address);

@@ -88,19 +88,25 @@ WINHOST_API HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR verb, LPCWSTR file, LPCWS
                                     LPCWSTR directory, int show);
 // The module (load address) that holds `address`.
 WINHOST_API HMODULE WinhostModuleOf(const void* address);
+// The loader's side of a module's load and unload: at load its path is fixed as
+// GetModuleFileNameW gives it from then on (made absolute against the folder
+// current then); at unload it is forgotten. Both return the module.
+WINHOST_API HMODULE WinhostModuleLoaded(const void* address);
+WINHOST_API HMODULE WinhostModuleUnloaded(const void* address);
 
 // Runs the module's DllMain at load (process attach) and unload (process
 // detach), as the Windows loader does. Use once per module, at namespace scope.
-#define WINHOST_DLL_ENTRY(DllMainFn)                                                   \
-  namespace {                                                                          \
-  __attribute__((constructor)) void WinhostProcessAttach() {                           \
-    DllMainFn(WinhostModuleOf(reinterpret_cast<const void*>(&WinhostProcessAttach)),   \
-              DLL_PROCESS_ATTACH, nullptr);                                            \
-  }                                                                                    \
-  __attribute__((destructor)) void WinhostProcessDetach() {                            \
-    DllMainFn(WinhostModuleOf(reinterpret_cast<const void*>(&WinhostProcessDetach)),   \
-              DLL_PROCESS_DETACH, nullptr);                                            \
-  }                                                                                    \
+#define WINHOST_DLL_ENTRY(DllMainFn)                                                         \
+  namespace {                                                                                \
+  __attribute__((constructor)) void WinhostProcessAttach() {                                 \
+    DllMainFn(WinhostModuleLoaded(reinterpret_cast<const void*>(&WinhostProcessAttach)),     \
+              DLL_PROCESS_ATTACH, nullptr);                                                  \
+  }                                                                                          \
+  __attribute__((destructor)) void WinhostProcessDetach() {                                  \
+    DllMainFn(WinhostModuleOf(reinterpret_cast<const void*>(&WinhostProcessDetach)),         \
+              DLL_PROCESS_DETACH, nullptr);                                                  \
+    WinhostModuleUnloaded(reinterpret_cast<const void*>(&WinhostProcessDetach));             \
+  }                                                                                          \
   }
 
 #include "window_api.h"

@@ -14,6 +14,16 @@ WINHOST_API HMODULE WinhostModuleOf(const void* address) {
   return static_cast<HMODULE>(ostrivel::ModuleBaseOf(address));
 }
 
+WINHOST_API HMODULE WinhostModuleLoaded(const void* address) {
+  ostrivel::FixModulePath(address);
+  return WinhostModuleOf(address);
+}
+
+WINHOST_API HMODULE WinhostModuleUnloaded(const void* address) {
+  ostrivel::ForgetModulePath(address);
+  return WinhostModuleOf(address);
+}
+
 WINHOST_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
   if (!buffer || size == 0) return 0;
   const std::wstring path = ostrivel::WideFromUtf8(ostrivel::ModulePathOf(module));

@@ -252,6 +252,32 @@ TEST_F(GraphqlExports, CookieFileFollowsTheWholeDataFolderName) {
   }
 }
 
+// Loaded by a path relative to the folder current then, the library keeps reading the session of
+// the tree it was loaded from, whatever folder is current later.
+TEST_F(GraphqlExports, CookieFileStaysWhereTheLibraryWasLoadedFrom) {
+  const fs::path loadedFrom = NewTempDir("loaded-from");
+  const fs::path elsewhere = NewTempDir("elsewhere");
+  const fs::path bin = fs::path("bpy_ostrivel") / "bin";
+  const fs::path file = fs::path("bpy_ostrivel") / "temp_data" / "cookies" / "OstrivelCookie.txt";
+  fs::create_directories(loadedFrom / bin);
+  for (const char* f : {"ostrivel_common.so", "libwinhost.so"}) fs::copy_file(BuildBin() / f, loadedFrom / bin / f);
+  WriteOwnCookieFile(loadedFrom / file, CookieRecord("sid", "right", ".ostrivel.example"));
+  WriteOwnCookieFile(elsewhere / file, CookieRecord("sid", "wrong", ".ostrivel.example"));
+  lib.reset();
+  {
+    const CurrentFolder atLoad(loadedFrom);
+    lib = std::make_unique<LoadedLibrary>(bin / "ostrivel_common.so");
+  }
+  service().Reset();
+  {
+    const CurrentFolder moved(elsewhere);
+    Export<decltype(DeleteUserStream)>("DeleteUserStream")(0, "s");
+  }
+  const auto reqs = service().Requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_EQ(reqs[0].Header("Cookie"), "sid=right;");
+}
+
 // The cookie file is read by the login window's rule for writing it: linked folders on the way are
 // followed, but each folder reached must be the user's own or root's and writable by nobody else,
 // and the file itself is no link; otherwise there is no cookie file.

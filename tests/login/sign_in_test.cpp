@@ -477,6 +477,64 @@ TEST_F(SignInTest, TheOldAccountIsNeverSentAfterASignIn) {
   fs::remove(bin / "ostrivel_common.so");
 }
 
+// The scripting side may load the libraries by a path relative to the folder current then, and
+// change folders later: each keeps the path it had at load, so the session lands in its own tree,
+// that tree's refresh-user script runs and that tree's service library reads the session.
+class RelativelyLoaded : public SignInTest {
+ protected:
+  void SetUp() override {
+    loadedByRelativePath = true;
+    SignInTest::SetUp();
+  }
+};
+
+TEST_F(RelativelyLoaded, SignInAfterTheCurrentFolderChangedKeepsToTheTree) {
+  // What the relative paths name once the current folder has changed: a tree of the same layout.
+  const fs::path elsewhere = NewTempDir("elsewhere");
+  fs::create_directories(elsewhere / bin.parent_path().lexically_relative(base));
+  fs::copy_file(BuildBin() / "ostrivel_common.so", bin / "ostrivel_common.so");
+  std::optional<LoadedLibrary> common;
+  {
+    const CurrentFolder atBase(base);
+    common.emplace((bin / "ostrivel_common.so").lexically_relative(base));
+  }
+  const auto deleteUserStream = common->Get<decltype(::DeleteUserStream)>("DeleteUserStream");
+  ASSERT_EQ(CefHost_SetCookie("https://www.ostrivel.example/",
+                              "vadem-jwt=new-account; Domain=.ostrivel.example; Path=/"), 1);
+  // The window and its browser open in the folder current at load; the page's success comes after
+  // the folder changed.
+  int browser = 0;
+  {
+    const CurrentFolder atLoad(base);
+    dialog = OpenDialog(0);
+    browser = WaitForLoginBrowser();
+  }
+  ASSERT_NE(browser, 0);
+  bool gone = false, filed = false;
+  std::string cookie;
+  {
+    const CurrentFolder moved(elsewhere);
+    SendPageMessage(browser, "'login', 'success'");
+    gone = WaitGone(dialog) && DrainUiThread();
+    filed = RunUntil([] { return MaxHost_FileInCount() == 1; });
+    hosts[0]->Reset();
+    deleteUserStream(0, "s");
+    const auto requests = hosts[0]->RequestsTo("/ostrivel/graphql");
+    cookie = requests.size() == 1 ? requests[0].Header("Cookie") : "<" + std::to_string(requests.size()) + " requests>";
+  }
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(ReadFile(tree->CookieFile()), CookieRecord("vadem-jwt", "new-account", ".ostrivel.example"));
+  EXPECT_EQ(cookie, "vadem-jwt=new-account;");
+  ASSERT_TRUE(filed);
+  const std::string rootText = root.string();
+  EXPECT_EQ(std::string(MaxHost_FileIn(0)),
+            rootText.substr(0, rootText.rfind("EXT_C")) + "/ostrivel_refresh_user.py");
+  for (const auto& entry : fs::recursive_directory_iterator(elsewhere))
+    EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+  common.reset();
+  fs::remove(bin / "ostrivel_common.so");
+}
+
 // Limits the size of the files this process writes while it lives: a write beyond it stops short
 // (EFBIG), as on a full disk, instead of raising SIGXFSZ.
 class FileSizeLimit {

@@ -65,6 +65,21 @@ class LoadedLibrary {
   void* handle_ = nullptr;
 };
 
+// Makes `folder` the current folder while it lives, then puts the one before back.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const fs::path& folder) : before_(fs::current_path()) { fs::current_path(folder); }
+  ~CurrentFolder() {
+    std::error_code ignored;
+    fs::current_path(before_, ignored);
+  }
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+ private:
+  fs::path before_;
+};
+
 // Exports of one kind share one type: a table of their names binds them all through it.
 template <class Fn, class... Same>
 constexpr bool kOneType = (std::is_same_v<Fn, Same> && ...);

@@ -24,6 +24,7 @@ std::string LoginPageHtml(const std::string& title) {
 // loads), the product tree and the plug-in loaded from it.
 struct LoginSession {
   std::string rootPath, projectPath, dataFolder;
+  bool loadedByRelativePath = false;
   std::unique_ptr<PageServer> hosts[3];
   std::unique_ptr<BpyTree> tree;
   fs::path base, root, bin, projectFolder;
@@ -34,11 +35,13 @@ namespace {
 
 const char* const kHostNames[] = {"production", "beta", "test"};
 
-LoginSession* MakeSession(const std::string& rootPath, const std::string& projectPath, const std::string& dataFolder) {
+LoginSession* MakeSession(const std::string& rootPath, const std::string& projectPath, const std::string& dataFolder,
+                          bool loadedByRelativePath) {
   auto* s = new LoginSession();  // kept for the process, as 3ds Max keeps its plug-ins
   s->rootPath = rootPath;
   s->projectPath = projectPath;
   s->dataFolder = dataFolder;
+  s->loadedByRelativePath = loadedByRelativePath;
   const char* variables[] = {"OSTRIVEL_HOST_PRODUCTION", "OSTRIVEL_HOST_BETA", "OSTRIVEL_HOST_TEST"};
   for (int i = 0; i < 3; ++i) {
     s->hosts[i] = std::make_unique<PageServer>();
@@ -81,16 +84,23 @@ class StopServingAtEnd : public ::testing::Environment {
 void LoginTest::SetUp() {
   ProcessCa();
   if (!session) {
-    session = MakeSession(rootPath, projectPath, dataFolder);
+    session = MakeSession(rootPath, projectPath, dataFolder, loadedByRelativePath);
     fresh_ = true;
   } else if (session->rootPath != rootPath || session->projectPath != projectPath ||
-             session->dataFolder != dataFolder) {
+             session->dataFolder != dataFolder || session->loadedByRelativePath != loadedByRelativePath) {
     GTEST_SKIP() << "needs a process of its own: this one loaded the plug-in from another place";
   }
   session_ = session;
   // Loaded at the first test, and again after a test unloaded it.
-  if (!session->plugin || !session->plugin->handle())
-    session->plugin = std::make_unique<LoadedLibrary>(session->bin / "max_ostrivel_2023.so");
+  if (!session->plugin || !session->plugin->handle()) {
+    const fs::path library = session->bin / "max_ostrivel_2023.so";
+    if (session->loadedByRelativePath) {
+      const CurrentFolder atBase(session->base);
+      session->plugin = std::make_unique<LoadedLibrary>(library.lexically_relative(session->base));
+    } else {
+      session->plugin = std::make_unique<LoadedLibrary>(library);
+    }
+  }
   plugin = session->plugin.get();
   for (int i = 0; i < 3; ++i) {
     hosts[i] = session->hosts[i].get();

@@ -59,6 +59,8 @@ class LoginTest : public ::testing::Test {
   // 3ds Max's project folder, below a fresh temporary folder.
   std::string projectPath = "Documents/3ds Max 2023";
   std::string dataFolder = "bpy_ostrivel";
+  // Loaded by its path relative to <base>, the current folder then, and put back after.
+  bool loadedByRelativePath = false;
   fs::path base, root, bin;
 
   decltype(&::GetUserCookie) GetUserCookie = nullptr;
