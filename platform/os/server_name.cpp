@@ -12,8 +12,11 @@ bool CheckServerNameInHandshake(SSL_CTX* context, std::string_view host) {
   X509_VERIFY_PARAM* param = context ? SSL_CTX_get0_param(context) : nullptr;
   std::string name(host);
   // One trailing dot names the same host in full; certificates name it without.
-  if (name.size() > 1 && name.back() == '.' && name[name.size() - 2] != '.') name.pop_back();
-  if (!param || name.empty() || name.find('\0') != std::string::npos) return false;
+  if (!name.empty() && name.back() == '.') name.pop_back();
+  // No label may be empty: OpenSSL would read a leading dot as "any name below".
+  if (!param || name.empty() || name.front() == '.' || name.back() == '.' ||
+      name.find("..") != std::string::npos || name.find('\0') != std::string::npos)
+    return false;
   X509_VERIFY_PARAM_set_hostflags(param,
                                   X509_CHECK_FLAG_NEVER_CHECK_SUBJECT | X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
   unsigned char address[16];

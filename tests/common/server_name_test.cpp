@@ -29,35 +29,48 @@ struct TrustedCa {
       std::filesystem::temp_directory_path() / ("server-name-ca-" + std::to_string(getpid()) + ".pem");
 };
 
-TEST(ServerName, OneTrailingDotNamesTheSameHost) {
+// A name the certificate names matches with or without one trailing dot; a name with an empty label
+// is no host name and lets no server in, before any handshake can take a leading dot for "any name
+// below".
+TEST(ServerName, OneTrailingDotNamesTheSameHostAndNoLabelIsEmpty) {
   TrustedCa trusted;
   // Served on 127.0.0.1; every client connects there and checks the name it is given.
-  testsupport::ServiceStandIn server(trusted.ca.IssueServerCert("service.test", "DNS:service.test"));
+  testsupport::ServiceStandIn server(
+      trusted.ca.IssueServerCert("service.test", "DNS:service.test,DNS:*.service.test"));
   server.SetDefault({200, "served"});
+  enum Outcome { kAccepted, kMismatch, kNoHostName };
   const struct {
     const char* name;
-    bool accepted;
+    Outcome outcome;
   } cases[] = {
-      {"service.test", true},
-      {"service.test.", true},
-      {"SERVICE.Test.", true},
-      {"service.test..", false},
-      {".", false},
-      {"service.", false},
-      {"other.test.", false},
+      {"service.test", kAccepted},
+      {"service.test.", kAccepted},
+      {"SERVICE.Test.", kAccepted},
+      {"www.service.test.", kAccepted},
+      {"other.test.", kMismatch},
+      {"service.", kMismatch},
+      {"service.test..", kNoHostName},
+      {".", kNoHostName},
+      {".service.test", kNoHostName},
+      {".service.test.", kNoHostName},
+      {"..service.test", kNoHostName},
+      {"www..service.test", kNoHostName},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     httplib::Client client("https://127.0.0.1:" + std::to_string(server.port()));
     ostrivel::ConfigureHttpsClient(client, c.name);
     const auto reply = client.Get("/");
-    EXPECT_EQ(reply && reply->body == "served", c.accepted);
-    if (!c.accepted) {
-      EXPECT_EQ(ostrivel::CertificateError(client), X509_V_ERR_HOSTNAME_MISMATCH);
+    EXPECT_EQ(reply && reply->body == "served", c.outcome == kAccepted);
+    if (c.outcome != kAccepted) {
+      EXPECT_EQ(ostrivel::CertificateError(client),
+                c.outcome == kMismatch ? X509_V_ERR_HOSTNAME_MISMATCH : X509_V_ERR_APPLICATION_VERIFICATION);
     }
 
+    // The object-storage kit gets no context for a name that is no host name: no upload goes out.
     const auto context = qcloud_cos::TlsContextFor(qcloud_cos::TlsParams(trusted.path.string()), c.name);
-    ASSERT_TRUE(context);
+    EXPECT_EQ(!context, c.outcome == kNoHostName);
+    if (!context) continue;
     bool shook = false;
     try {
       Poco::Net::SecureStreamSocket socket(Poco::Net::SocketAddress("127.0.0.1", server.port()), c.name, context);
@@ -65,7 +78,7 @@ TEST(ServerName, OneTrailingDotNamesTheSameHost) {
       shook = true;
     } catch (const Poco::Exception&) {
     }
-    EXPECT_EQ(shook, c.accepted);
+    EXPECT_EQ(shook, c.outcome == kAccepted);
   }
 }
 
