@@ -26,6 +26,21 @@ class GraphqlExports : public CommonLibTest {
     if (reqs.empty()) return "<none>";
     return json::parse(reqs.back().body).at("query").get<std::string>();
   }
+  // One DeleteUserStream: the Cookie header the service received with it, and what the library
+  // printed.
+  struct Sent {
+    std::string cookie, printed;
+  };
+  Sent CookieSent() {
+    service().Reset();
+    testing::internal::CaptureStdout();
+    Export<decltype(DeleteUserStream)>("DeleteUserStream")(0, "s");
+    Sent sent{"", testing::internal::GetCapturedStdout()};
+    const auto reqs = service().Requests();
+    sent.cookie = reqs.size() == 1 ? reqs[0].Header("Cookie") : "<" + std::to_string(reqs.size()) + " requests>";
+    return sent;
+  }
+  static constexpr const char* kNoCookieFile = "cookie file not found, 请先登录\n";
 };
 
 // Replaces every GraphQL string value by $ and collects the decoded values.
@@ -242,13 +257,9 @@ TEST_F(GraphqlExports, CookieFileFollowsTheWholeDataFolderName) {
     if (c.dataFolder) writeCookie(base / c.dataFolder, "right");
     if (c.decoy) writeCookie(base / c.decoy, "wrong");
     lib = std::make_unique<LoadedLibrary>(bin / "ostrivel_common.so");
-    testing::internal::CaptureStdout();
-    Export<decltype(DeleteUserStream)>("DeleteUserStream")(0, "s");
-    const std::string out = testing::internal::GetCapturedStdout();
-    const auto reqs = service().Requests();
-    ASSERT_EQ(reqs.size(), 1u);
-    EXPECT_EQ(reqs[0].Header("Cookie"), c.dataFolder ? "sid=right;" : "");
-    EXPECT_EQ(out, c.dataFolder ? "" : "cookie file not found, 请先登录\n");
+    const Sent sent = CookieSent();
+    EXPECT_EQ(sent.cookie, c.dataFolder ? "sid=right;" : "");
+    EXPECT_EQ(sent.printed, c.dataFolder ? "" : kNoCookieFile);
   }
 }
 
@@ -268,14 +279,8 @@ TEST_F(GraphqlExports, CookieFileStaysWhereTheLibraryWasLoadedFrom) {
     const CurrentFolder atLoad(loadedFrom);
     lib = std::make_unique<LoadedLibrary>(bin / "ostrivel_common.so");
   }
-  service().Reset();
-  {
-    const CurrentFolder moved(elsewhere);
-    Export<decltype(DeleteUserStream)>("DeleteUserStream")(0, "s");
-  }
-  const auto reqs = service().Requests();
-  ASSERT_EQ(reqs.size(), 1u);
-  EXPECT_EQ(reqs[0].Header("Cookie"), "sid=right;");
+  const CurrentFolder moved(elsewhere);
+  EXPECT_EQ(CookieSent().cookie, "sid=right;");
 }
 
 // The cookie file is read by the login window's rule for writing it: linked folders on the way are
@@ -332,14 +337,9 @@ TEST_F(GraphqlExports, CookieFileIsReadOnlyFromFoldersNobodyElseMayChange) {
     if (c.givenAway) {
       ASSERT_EQ(chown((data / c.folder).c_str(), 65534, 65534), 0);
     }
-    service().Reset();
-    testing::internal::CaptureStdout();
-    Export<decltype(DeleteUserStream)>("DeleteUserStream")(0, "s");
-    const std::string out = testing::internal::GetCapturedStdout();
-    const auto reqs = service().Requests();
-    ASSERT_EQ(reqs.size(), 1u);
-    EXPECT_EQ(reqs[0].Header("Cookie"), c.read ? "sid=right;" : "");
-    EXPECT_EQ(out, c.read ? "" : "cookie file not found, 请先登录\n");
+    const Sent sent = CookieSent();
+    EXPECT_EQ(sent.cookie, c.read ? "sid=right;" : "");
+    EXPECT_EQ(sent.printed, c.read ? "" : kNoCookieFile);
   }
   fs::remove_all(moved);
   fs::remove(tree->root() / "own.txt");
@@ -380,14 +380,9 @@ TEST_F(GraphqlExports, CookieFileIsReadOnlyWhenItIsTheFileTheWriterKeeps) {
       ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
     }
     if (c.secondName) fs::create_hard_link(file, other);
-    service().Reset();
-    testing::internal::CaptureStdout();
-    Export<decltype(DeleteUserStream)>("DeleteUserStream")(0, "s");
-    const std::string out = testing::internal::GetCapturedStdout();
-    const auto reqs = service().Requests();
-    ASSERT_EQ(reqs.size(), 1u);
-    EXPECT_EQ(reqs[0].Header("Cookie"), c.read ? "sid=old-account;" : "");
-    EXPECT_EQ(out, c.read ? "" : "cookie file not found, 请先登录\n");
+    const Sent sent = CookieSent();
+    EXPECT_EQ(sent.cookie, c.read ? "sid=old-account;" : "");
+    EXPECT_EQ(sent.printed, c.read ? "" : kNoCookieFile);
   }
   fs::remove(other);
   fs::remove(file);

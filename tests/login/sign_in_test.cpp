@@ -62,6 +62,41 @@ class SignInTest : public LoginTest {
     return file;
   }
 
+  // Signs in as "new-account" over `oldText` at the cookie file's place `file`. Checks that the
+  // session was `written` (its record alone, no error, the script filed in) or not (the old text
+  // kept, the error, no script), and that the service library of the same tree sends it, or
+  // nothing rather than the old session.
+  void SignInAsNewAccount(const fs::path& file, const std::string& oldText, bool written,
+                          decltype(&::DeleteUserStream) deleteUserStream) {
+    CefHost_ClearCookies();
+    ASSERT_EQ(CefHost_SetCookie("https://www.ostrivel.example/",
+                                "vadem-jwt=new-account; Domain=.ostrivel.example; Path=/"), 1);
+    const int filed = MaxHost_FileInCount();
+    testing::internal::CaptureStderr();
+    const std::string answer = SendFromLoginPage("'login', 'success'");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answer, "<closed>");
+    if (written) {
+      EXPECT_EQ(ReadFile(file), CookieRecord("vadem-jwt", "new-account", ".ostrivel.example"));
+      EXPECT_EQ(err.find("Failed to open the file for appending."), std::string::npos) << err;
+      EXPECT_TRUE(RunUntil([&] { return MaxHost_FileInCount() == filed + 1; }));
+    } else {
+      EXPECT_EQ(ReadFile(file), oldText);
+      EXPECT_NE(err.find("Failed to open the file for appending."), std::string::npos) << err;
+      MaxHost_RunMainLoop(0);
+      EXPECT_EQ(MaxHost_FileInCount(), filed);
+    }
+
+    hosts[0]->Reset();
+    testing::internal::CaptureStdout();
+    deleteUserStream(0, "s");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const auto requests = hosts[0]->RequestsTo("/ostrivel/graphql");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Header("Cookie"), written ? "vadem-jwt=new-account;" : "");
+    EXPECT_EQ(out, written ? "" : "cookie file not found, 请先登录\n");
+  }
+
   void* dialog = nullptr;
 };
 
@@ -379,34 +414,7 @@ TEST_F(SignInTest, LinkedDataFoldersHoldTheSessionOnlyWhenNobodyElseMayChangeThe
     fs::permissions(moved, c.mode);
     if (c.givenAway) GiveAway(moved);
 
-    CefHost_ClearCookies();
-    ASSERT_EQ(CefHost_SetCookie("https://www.ostrivel.example/",
-                                "vadem-jwt=new-account; Domain=.ostrivel.example; Path=/"), 1);
-    const int filed = MaxHost_FileInCount();
-    testing::internal::CaptureStderr();
-    const std::string answer = SendFromLoginPage("'login', 'success'");
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(answer, "<closed>");
-    if (c.used) {
-      EXPECT_EQ(ReadFile(file), CookieRecord("vadem-jwt", "new-account", ".ostrivel.example"));
-      EXPECT_EQ(err.find("Failed to open the file for appending."), std::string::npos) << err;
-      EXPECT_TRUE(RunUntil([&] { return MaxHost_FileInCount() == filed + 1; }));
-    } else {
-      EXPECT_EQ(ReadFile(file), oldSession);
-      EXPECT_NE(err.find("Failed to open the file for appending."), std::string::npos) << err;
-      MaxHost_RunMainLoop(0);
-      EXPECT_EQ(MaxHost_FileInCount(), filed);
-    }
-
-    // What the service hears from the same tree.
-    hosts[0]->Reset();
-    testing::internal::CaptureStdout();
-    deleteUserStream(0, "s");
-    const std::string out = testing::internal::GetCapturedStdout();
-    const auto requests = hosts[0]->RequestsTo("/ostrivel/graphql");
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].Header("Cookie"), c.used ? "vadem-jwt=new-account;" : "");
-    EXPECT_EQ(out, c.used ? "" : "cookie file not found, 请先登录\n");
+    SignInAsNewAccount(file, oldSession, c.used, deleteUserStream);
   }
   fs::remove_all(moved.parent_path());
   fs::remove(bin / "ostrivel_common.so");
@@ -445,34 +453,7 @@ TEST_F(SignInTest, TheOldAccountIsNeverSentAfterASignIn) {
       ADD_FAILURE() << "this system cannot keep the file from being removed";
       continue;
     }
-    CefHost_ClearCookies();
-    ASSERT_EQ(CefHost_SetCookie("https://www.ostrivel.example/",
-                                "vadem-jwt=new-account; Domain=.ostrivel.example; Path=/"), 1);
-    const int filed = MaxHost_FileInCount();
-    testing::internal::CaptureStderr();
-    const std::string answer = SendFromLoginPage("'login', 'success'");
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(answer, "<closed>");
-    if (c.written) {
-      EXPECT_EQ(ReadFile(file), CookieRecord("vadem-jwt", "new-account", ".ostrivel.example"));
-      EXPECT_EQ(err.find("Failed to open the file for appending."), std::string::npos) << err;
-      EXPECT_TRUE(RunUntil([&] { return MaxHost_FileInCount() == filed + 1; }));
-    } else {
-      EXPECT_EQ(ReadFile(file), oldSession);
-      EXPECT_NE(err.find("Failed to open the file for appending."), std::string::npos) << err;
-      MaxHost_RunMainLoop(0);
-      EXPECT_EQ(MaxHost_FileInCount(), filed);
-    }
-
-    // What the service hears from the same tree.
-    hosts[0]->Reset();
-    testing::internal::CaptureStdout();
-    deleteUserStream(0, "s");
-    const std::string out = testing::internal::GetCapturedStdout();
-    const auto requests = hosts[0]->RequestsTo("/ostrivel/graphql");
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].Header("Cookie"), c.written ? "vadem-jwt=new-account;" : "");
-    EXPECT_EQ(out, c.written ? "" : "cookie file not found, 请先登录\n");
+    SignInAsNewAccount(file, oldSession, c.written, deleteUserStream);
   }
   fs::remove(bin / "ostrivel_common.so");
 }
