@@ -87,14 +87,19 @@ class SignInTest : public LoginTest {
       EXPECT_EQ(MaxHost_FileInCount(), filed);
     }
 
-    hosts[0]->Reset();
     testing::internal::CaptureStdout();
-    deleteUserStream(0, "s");
+    const std::string cookie = CookieSent(deleteUserStream);
     const std::string out = testing::internal::GetCapturedStdout();
-    const auto requests = hosts[0]->RequestsTo("/ostrivel/graphql");
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].Header("Cookie"), written ? "vadem-jwt=new-account;" : "");
+    EXPECT_EQ(cookie, written ? "vadem-jwt=new-account;" : "");
     EXPECT_EQ(out, written ? "" : "cookie file not found, 请先登录\n");
+  }
+  // The Cookie header that `deleteUserStream`, an export of a service library, sends the production
+  // host in one request.
+  std::string CookieSent(decltype(&::DeleteUserStream) deleteUserStream) {
+    hosts[0]->Reset();
+    deleteUserStream(0, "s");
+    const auto requests = hosts[0]->RequestsTo("/ostrivel/graphql");
+    return requests.size() == 1 ? requests[0].Header("Cookie") : "<" + std::to_string(requests.size()) + " requests>";
   }
 
   void* dialog = nullptr;
@@ -498,10 +503,7 @@ TEST_F(RelativelyLoaded, SignInAfterTheCurrentFolderChangedKeepsToTheTree) {
     SendPageMessage(browser, "'login', 'success'");
     gone = WaitGone(dialog) && DrainUiThread();
     filed = RunUntil([] { return MaxHost_FileInCount() == 1; });
-    hosts[0]->Reset();
-    deleteUserStream(0, "s");
-    const auto requests = hosts[0]->RequestsTo("/ostrivel/graphql");
-    cookie = requests.size() == 1 ? requests[0].Header("Cookie") : "<" + std::to_string(requests.size()) + " requests>";
+    cookie = CookieSent(deleteUserStream);
   }
   ASSERT_TRUE(gone);
   EXPECT_EQ(ReadFile(tree->CookieFile()), CookieRecord("vadem-jwt", "new-account", ".ostrivel.example"));
